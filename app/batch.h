@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace kobrenta {
+
+// The host program starts the module with this first argument; anything else ends it.
+inline constexpr std::string_view kLaunchArgument = "CAR-EXP";
+
+// Exit status of the batch mode.
+enum BatchStatus : int { kBatchOk = 0, kBatchFailed = 1, kBatchUnknownStep = 2 };
+
+// Runs one step without a window ("extract", "load", "feed", "send") and prints on standard
+// error what the window would show. Returns the process exit status.
+int runBatch(std::string_view step);
+
+} // namespace kobrenta

@@ -1,0 +1,47 @@
+#pragma once
+
+// Text files of the program: windows-1250, one value per line. Reading takes CR LF, a lone
+// LF and a lone CR each as the end of a line and takes every line whole, blanks included;
+// writing ends every line with CR LF.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kobrenta {
+
+// The lines of a text file, where a line missing at the end reads as empty.
+class TextLines {
+public:
+    TextLines() = default;
+    explicit TextLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+    // Line `number`, counted from 1; empty when the file has fewer lines.
+    const std::string& line(std::size_t number) const;
+    std::size_t count() const { return lines_.size(); }
+    const std::vector<std::string>& all() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// Splits a text into lines. A line end right at the end of the text opens no further line.
+std::vector<std::string> splitLines(std::string_view text);
+
+// Joins lines, each followed by CR LF.
+std::string joinLines(const std::vector<std::string>& lines);
+
+// Reads a whole file; nothing when it cannot be opened or read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// Reads a text file into lines; nothing when it cannot be opened.
+std::optional<TextLines> readTextFile(const std::filesystem::path& path);
+
+// Writes lines through a temporary file beside the target and a rename, so the target is
+// either the old file or the whole new one. Returns false, writing nothing, when the
+// temporary file cannot be created; throws Error when writing or the rename fails.
+bool writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+} // namespace kobrenta
