@@ -174,9 +174,13 @@ std::string fromCp852(std::string_view text) {
     return out;
 }
 
-char toUpper(char c) { return static_cast<char>(kCase.upper[static_cast<std::uint8_t>(c)]); }
+char toUpper(char c) {
+    return static_cast<char>(kCase.upper[static_cast<std::uint8_t>(c)]);
+}
 
-char toLower(char c) { return static_cast<char>(kCase.lower[static_cast<std::uint8_t>(c)]); }
+char toLower(char c) {
+    return static_cast<char>(kCase.lower[static_cast<std::uint8_t>(c)]);
+}
 
 std::string toUpper(std::string_view text) {
     std::string out(text);

@@ -10,7 +10,8 @@ namespace kobrenta {
 // convert it when they show it).
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& text) : std::runtime_error(text) {}
+    explicit Error(const std::string& text)
+        : std::runtime_error(text) {}
 };
 
 } // namespace kobrenta

@@ -73,8 +73,8 @@ bool writeTextFile(const std::filesystem::path& path, const std::vector<std::str
     if (file.write(text.data(), static_cast<qint64>(text.size())) !=
             static_cast<qint64>(text.size()) ||
         !file.commit()) {
-        throw Error(cp1250::fromUtf8("Soubor " + path.string() + " nelze zapsat: " +
-                                     file.errorString().toStdString()));
+        throw Error(cp1250::fromUtf8("Soubor " + path.string() +
+                                     " nelze zapsat: " + file.errorString().toStdString()));
     }
     return true;
 }

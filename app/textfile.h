@@ -16,7 +16,8 @@ namespace kobrenta {
 class TextLines {
 public:
     TextLines() = default;
-    explicit TextLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    explicit TextLines(std::vector<std::string> lines)
+        : lines_(std::move(lines)) {}
 
     // Line `number`, counted from 1; empty when the file has fewer lines.
     const std::string& line(std::size_t number) const;

@@ -3,7 +3,6 @@
 #include <QString>
 #include <gtest/gtest.h>
 #include <iconv.h>
-
 #include <string>
 
 using namespace kobrenta;
@@ -57,15 +56,17 @@ TEST(Cp1250, CharactersWithoutAFormBecomeQuestionMarks) {
         std::string utf8;
         std::string expected;
     } cases[] = {
-        {"Ярослав", "???????"},          // Cyrillic
-        {"€ 100", "\x80 100"},           // the euro sign has a form
-        {"ø", "?"},                      // Danish o with stroke
-        {"a\xff" "b", "a?b"},            // a byte that never starts UTF-8
-        {"\xc4", "?"},                   // sequence cut short at the end
-        {"\xc4x", "?x"},                 // sequence cut short before ASCII
-        {"\xc0\xaf", "?"},               // overlong slash
-        {"\xed\xa0\x80", "?"},           // surrogate
-        {"😀", "?"},                      // outside the basic plane
+        {"Ярослав", "???????"}, // Cyrillic
+        {"€ 100", "\x80 100"},  // the euro sign has a form
+        {"ø", "?"},             // Danish o with stroke
+        {"a\xff"
+         "b",
+         "a?b"},               // a byte that never starts UTF-8
+        {"\xc4", "?"},         // sequence cut short at the end
+        {"\xc4x", "?x"},       // sequence cut short before ASCII
+        {"\xc0\xaf", "?"},     // overlong slash
+        {"\xed\xa0\x80", "?"}, // surrogate
+        {"😀", "?"},            // outside the basic plane
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cp1250::fromUtf8(c.utf8), c.expected) << c.utf8;
@@ -100,7 +101,6 @@ TEST(Cp1250, Cp852CzechLettersBecomeWindows1250) {
     // "Příliš žluťoučký kůň úpěl ďábelské ódy" in code page 852.
     const std::string cp852 = "P\xfd\xa1li\xe7 \xa7lu\x9cou\x9fk\xec k\x85\xe5 \xa3p\xd8l "
                               "\xd4\xa0\x62\x65lsk\x82 \xa2\x64y";
-    EXPECT_EQ(cp1250::toUtf8(cp1250::fromCp852(cp852)),
-              "Příliš žluťoučký kůň úpěl ďábelské ódy");
+    EXPECT_EQ(cp1250::toUtf8(cp1250::fromCp852(cp852)), "Příliš žluťoučký kůň úpěl ďábelské ódy");
     EXPECT_EQ(cp1250::fromCp852("\xc9\xcd\xbb"), "???"); // box drawing
 }

@@ -1,31 +1,12 @@
 #include "app/textfile.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/tempdir.h"
 
 #include <filesystem>
-#include <fstream>
+#include <gtest/gtest.h>
 
 using namespace kobrenta;
+using kobrenta::test::TempDir;
 namespace fs = std::filesystem;
-
-namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("kobrenta-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
-
-} // namespace
 
 TEST(TextFile, SplitsOnEveryKindOfLineEnd) {
     struct Case {
@@ -37,8 +18,8 @@ TEST(TextFile, SplitsOnEveryKindOfLineEnd) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
         {"\r\n\r\n", {"", ""}},
-        {"a\n\rb", {"a", "", "b"}},       // LF then CR: two line ends
-        {"  x \r\n", {"  x "}},           // blanks are kept
+        {"a\n\rb", {"a", "", "b"}}, // LF then CR: two line ends
+        {"  x \r\n", {"  x "}},     // blanks are kept
         {"a\r", {"a"}},
     };
     for (const auto& c : cases) {

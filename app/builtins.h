@@ -1,0 +1,33 @@
+#pragma once
+
+// Values built into the program: the hosts and names a fresh installation starts with, and
+// the passwords and keys, which the program holds only in scrambled or assembled form.
+// Servery.ini beside the program may override the addresses.
+
+#include <string>
+#include <string_view>
+
+namespace kobrenta::builtin {
+
+// Default of settings line 6: the ad server's FTP host.
+inline constexpr std::string_view kAdServerFtpHost = "ftp.kobrenta.cz";
+// The photo host's FTP host before FTP_Host.ddd is read.
+inline constexpr std::string_view kPhotoHostFtpHost = "ftp.vendrix.cz";
+// Default of settings line 4: the placeholder user name on the ad server.
+inline constexpr std::string_view kPlaceholderUserName = "novy_prodejce";
+// Default of settings line 7: the FTP user name.
+inline constexpr std::string_view kFtpUserName = "bzqwmdomqdzl";
+
+// Key of the FTP password line of Kobrenta.ddd: adding on load, subtracting on save.
+inline constexpr std::string_view kSettingsPasswordKey = "417";
+
+// The FTP password of the ad server that every settings save writes (scrambled).
+std::string fixedFtpPassword();
+
+// The FTP password a start uses while no Kobrenta.ddd exists.
+std::string defaultFtpPassword();
+
+// The photo host's password, unscrambled from its stored form.
+std::string photoHostPassword();
+
+} // namespace kobrenta::builtin

@@ -1,0 +1,88 @@
+#include "app/settings.h"
+
+#include "app/builtins.h"
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/scramble.h"
+#include "app/textfile.h"
+
+#include <charconv>
+
+namespace kobrenta {
+namespace {
+
+bool isChecked(const std::string& line) {
+    return line == "1";
+}
+
+const char* checkText(bool checked) {
+    return checked ? "1" : "0";
+}
+
+} // namespace
+
+Settings Settings::defaults() {
+    Settings s;
+    s.downloadPhotos = true;
+    s.selectionLimitText = "150";
+    s.selectionLimit = 150;
+    s.userName = builtin::kPlaceholderUserName;
+    s.userPassword = cp1250::fromUtf8("nezadáno");
+    s.ftpServer = builtin::kAdServerFtpHost;
+    s.ftpUserName = builtin::kFtpUserName;
+    s.ftpPassword = builtin::defaultFtpPassword();
+    return s;
+}
+
+int parseWholeNumber(const std::string& text) {
+    std::size_t pos = text.find_first_not_of(' ');
+    pos = pos == std::string::npos ? text.size() : pos;
+    if (pos < text.size() && text[pos] == '+') {
+        ++pos;
+    }
+    const char* first = text.data() + pos;
+    const char* last = text.data() + text.size();
+    int value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || first == last) {
+        throw Error("'" + text + "' is not a valid integer value");
+    }
+    return value;
+}
+
+void loadSettings(const std::filesystem::path& file, Settings& settings) {
+    const auto lines = readTextFile(file);
+    if (!lines) {
+        settings = Settings::defaults();
+        return;
+    }
+    settings.downloadPhotos = isChecked(lines->line(1));
+    settings.firstPhotoOnly = isChecked(lines->line(2));
+    settings.selectionLimitText = lines->line(3);
+    settings.selectionLimit = parseWholeNumber(lines->line(3));
+    settings.userName = lines->line(4);
+    settings.userPassword = lines->line(5);
+    settings.ftpServer = lines->line(6);
+    settings.ftpUserName = lines->line(7);
+    settings.ftpPassword =
+        scramble(lines->line(8), builtin::kSettingsPasswordKey, ScrambleDirection::Add);
+    settings.importAddress = lines->line(9);
+}
+
+bool saveSettings(const std::filesystem::path& file, const Settings& settings) {
+    return writeTextFile(file,
+                         {
+                             checkText(settings.downloadPhotos),
+                             checkText(settings.firstPhotoOnly),
+                             settings.selectionLimitText,
+                             settings.userName,
+                             settings.userPassword,
+                             settings.ftpServer,
+                             settings.ftpUserName,
+                             scramble(builtin::fixedFtpPassword(), builtin::kSettingsPasswordKey,
+                                      ScrambleDirection::Subtract),
+                             settings.importAddress,
+                         });
+}
+
+} // namespace kobrenta
