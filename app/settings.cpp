@@ -3,10 +3,9 @@
 #include "app/builtins.h"
 #include "app/cp1250.h"
 #include "app/error.h"
+#include "app/numbers.h"
 #include "app/scramble.h"
 #include "app/textfile.h"
-
-#include <charconv>
 
 namespace kobrenta {
 namespace {
@@ -34,20 +33,12 @@ Settings Settings::defaults() {
     return s;
 }
 
-int parseWholeNumber(const std::string& text) {
-    std::size_t pos = text.find_first_not_of(' ');
-    pos = pos == std::string::npos ? text.size() : pos;
-    if (pos < text.size() && text[pos] == '+') {
-        ++pos;
-    }
-    const char* first = text.data() + pos;
-    const char* last = text.data() + text.size();
-    int value = 0;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || first == last) {
+int parseSelectionLimit(const std::string& text) {
+    const auto value = parseWholeNumber(text);
+    if (!value) {
         throw Error("'" + text + "' is not a valid integer value");
     }
-    return value;
+    return *value;
 }
 
 void loadSettings(const std::filesystem::path& file, Settings& settings) {
@@ -59,7 +50,7 @@ void loadSettings(const std::filesystem::path& file, Settings& settings) {
     settings.downloadPhotos = isChecked(lines->line(1));
     settings.firstPhotoOnly = isChecked(lines->line(2));
     settings.selectionLimitText = lines->line(3);
-    settings.selectionLimit = parseWholeNumber(lines->line(3));
+    settings.selectionLimit = parseSelectionLimit(lines->line(3));
     settings.userName = lines->line(4);
     settings.userPassword = lines->line(5);
     settings.ftpServer = lines->line(6);

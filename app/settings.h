@@ -38,8 +38,8 @@ void loadSettings(const std::filesystem::path& file, Settings& settings);
 // false, writing nothing, when the file cannot be created; throws Error when writing fails.
 bool saveSettings(const std::filesystem::path& file, const Settings& settings);
 
-// The conversion of a selection-limit text: optional leading blanks, an optional sign and
-// decimal digits that fit an int. Throws Error with the conversion text otherwise.
-int parseWholeNumber(const std::string& text);
+// The selection limit of a limit text (see parseWholeNumber); throws Error with the
+// conversion text when it is no whole number.
+int parseSelectionLimit(const std::string& text);
 
 } // namespace kobrenta

@@ -98,9 +98,9 @@ TEST(Settings, WholeNumberConversion) {
                  {"4 2", false, 0},  {"12x", false, 0},  {"99999999999", false, 0}};
     for (const auto& c : cases) {
         if (c.valid) {
-            EXPECT_EQ(parseWholeNumber(c.text), c.value) << c.text;
+            EXPECT_EQ(parseSelectionLimit(c.text), c.value) << c.text;
         } else {
-            EXPECT_THROW(parseWholeNumber(c.text), Error) << c.text;
+            EXPECT_THROW(parseSelectionLimit(c.text), Error) << c.text;
         }
     }
 }
