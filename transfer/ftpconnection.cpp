@@ -215,10 +215,7 @@ void FtpConnection::acceptData() {
 void FtpConnection::sendFile(std::ifstream& source, const std::filesystem::path& file) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
-    if (observer_ != nullptr) {
-        observer_->transferBegins(TransferDirection::Write,
-                                  error ? 0 : static_cast<std::int64_t>(size));
-    }
+    notifyBegin(TransferDirection::Write, error ? 0 : static_cast<std::int64_t>(size));
     fileBuffer_.resize(kFileChunk);
     std::int64_t total = 0;
     while (source) {
@@ -226,45 +223,53 @@ void FtpConnection::sendFile(std::ifstream& source, const std::filesystem::path&
         if (source.bad()) {
             throw fileError(file, "nelze přečíst.");
         }
-        const auto count = static_cast<std::size_t>(source.gcount());
-        for (std::size_t offset = 0; offset < count; offset += kBlockSize) {
-            const auto block = std::min(kBlockSize, count - offset);
-            sendBlock({fileBuffer_.data() + offset, block});
-            total += static_cast<std::int64_t>(block);
-            if (observer_ != nullptr) {
-                observer_->blockDone(TransferDirection::Write, total);
-            }
-            idle();
-        }
+        total = sendChunk(static_cast<std::size_t>(source.gcount()), total);
     }
     data_.close();
 }
 
-void FtpConnection::sendBlock(std::string_view block) {
-    sendAll(data_, block);
+// Sends the first `count` bytes of the file buffer in blocks, each followed by its
+// notification and the idle hook; returns the new total.
+std::int64_t FtpConnection::sendChunk(std::size_t count, std::int64_t total) {
+    for (std::size_t offset = 0; offset < count; offset += kBlockSize) {
+        const auto block = std::min(kBlockSize, count - offset);
+        sendAll(data_, {fileBuffer_.data() + offset, block});
+        total += static_cast<std::int64_t>(block);
+        notifyBlock(TransferDirection::Write, total);
+        idle();
+    }
+    return total;
 }
 
 std::string FtpConnection::receiveListing() {
-    if (observer_ != nullptr) {
-        observer_->transferBegins(TransferDirection::Read, 0);
-    }
+    notifyBegin(TransferDirection::Read, 0);
     std::string text;
     for (;;) {
         waitReady(data_, POLLIN);
         const auto count = data_.receive(receiveBuffer_.data(), receiveBuffer_.size());
-        if (count == 0) {
+        if (!count) {
+            continue;
+        }
+        if (*count == 0) {
             break;
         }
-        if (count) {
-            text.append(receiveBuffer_.data(), *count);
-            if (observer_ != nullptr) {
-                observer_->blockDone(TransferDirection::Read,
-                                     static_cast<std::int64_t>(text.size()));
-            }
-        }
+        text.append(receiveBuffer_.data(), *count);
+        notifyBlock(TransferDirection::Read, static_cast<std::int64_t>(text.size()));
     }
     data_.close();
     return text;
+}
+
+void FtpConnection::notifyBegin(TransferDirection direction, std::int64_t announcedSize) {
+    if (observer_ != nullptr) {
+        observer_->transferBegins(direction, announcedSize);
+    }
+}
+
+void FtpConnection::notifyBlock(TransferDirection direction, std::int64_t bytesSoFar) {
+    if (observer_ != nullptr) {
+        observer_->blockDone(direction, bytesSoFar);
+    }
 }
 
 // The reply after the data connection has closed. After 426 or 450 the server sends one
@@ -306,12 +311,13 @@ FtpReply FtpConnection::readReply() {
 void FtpConnection::receiveReplyBytes() {
     waitReady(control_, POLLIN);
     const auto count = control_.receive(receiveBuffer_.data(), receiveBuffer_.size());
-    if (count == 0) {
+    if (!count) {
+        return;
+    }
+    if (*count == 0) {
         throw Error(cp1250::fromUtf8("Server ukončil spojení."));
     }
-    if (count) {
-        replies_.append({receiveBuffer_.data(), *count});
-    }
+    replies_.append({receiveBuffer_.data(), *count});
 }
 
 void FtpConnection::sendAll(Socket& socket, std::string_view bytes) {

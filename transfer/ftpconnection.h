@@ -95,8 +95,10 @@ private:
     void announceActivePort();
     void acceptData();
     void sendFile(std::ifstream& source, const std::filesystem::path& file);
-    void sendBlock(std::string_view block);
+    std::int64_t sendChunk(std::size_t count, std::int64_t total);
     std::string receiveListing();
+    void notifyBegin(TransferDirection direction, std::int64_t announcedSize);
+    void notifyBlock(TransferDirection direction, std::int64_t bytesSoFar);
     FtpReply readCompletion();
 
     void command(const std::string& line);
