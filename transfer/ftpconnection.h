@@ -6,7 +6,8 @@
 // It runs on the caller's thread. Every wait is cut into slices of at most 10 ms, each
 // followed by a call of the idle hook, and the hook is called after every block written as
 // well; so a window that processes its events in the hook stays responsive, and can call
-// stop() from there, which makes the running operation fail.
+// stop() from there, which makes the running operation fail. Another connect from the hook
+// fails with "Already connected."; the hook must not destroy the connection.
 //
 // Every failure throws Error and leaves the connection closed, so the next connect starts
 // afresh. The one exception is "Already connected.": it leaves the connection that is open
