@@ -1,0 +1,409 @@
+// The FTP connection against servers on 127.0.0.1 that the tests start themselves: pyftpdlib
+// for everything a real server does, a scripted server for the replies it will not give.
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/textfile.h"
+#include "serverprocess.h"
+#include "transfer/ftpconnection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <random>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace kobrenta;
+using test::ServerProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kStopped = cp1250::fromUtf8("Přenos byl přerušen.");
+
+class TempDir {
+public:
+    TempDir() {
+        path_ = fs::temp_directory_path() /
+                ("kobrenta-ftp-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 random(static_cast<unsigned>(size));
+    std::string bytes(size, '\0');
+    std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<char>(random()); });
+    return bytes;
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+// Records the notifications of one transfer.
+struct RecordingObserver : TransferObserver {
+    void transferBegins(TransferDirection direction, std::int64_t announcedSize) override {
+        begins.emplace_back(direction, announcedSize);
+    }
+    void blockDone(TransferDirection direction, std::int64_t bytesSoFar) override {
+        EXPECT_EQ(direction, begins.back().first);
+        blocks.push_back(bytesSoFar);
+    }
+    std::vector<std::pair<TransferDirection, std::int64_t>> begins;
+    std::vector<std::int64_t> blocks;
+};
+
+// A port on 127.0.0.1 where nobody listens.
+std::uint16_t closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A listening socket whose queue is full, so that a further connect never completes.
+class StuckListener {
+public:
+    StuckListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~StuckListener() {
+        for (const int filler : fillers_) {
+            ::close(filler);
+        }
+        ::close(listener_);
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1;
+    std::array<int, 3> fillers_{};
+    std::uint16_t port_ = 0;
+};
+
+} // namespace
+
+// --- Against pyftpdlib, in passive and in active mode ----------------------------------------
+
+class FtpRealServer : public testing::TestWithParam<bool> {
+protected:
+    FtpLogin login(const std::string& password = "secret") const {
+        return {server.host(), "dealer", password, GetParam()};
+    }
+    fs::path localFile(const std::string& bytes) {
+        const fs::path file = local.path() / ("source" + std::to_string(files++) + ".zip");
+        writeBytes(file, bytes);
+        return file;
+    }
+    std::string stored(const std::string& name) const {
+        return readFile(root.path() / name).value_or("(missing)");
+    }
+    void storeAndCheck(const std::string& bytes, const std::string& name) {
+        connection.connect(login());
+        connection.store(localFile(bytes), name);
+        connection.disconnect();
+        EXPECT_EQ(stored(name), bytes) << name;
+    }
+
+    TempDir root;
+    TempDir local;
+    ServerProcess server{"ftp_server.py", {root.path().string()}};
+    FtpConnection connection;
+    int files = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpRealServer, testing::Values(true, false),
+                         [](const auto& mode) { return mode.param ? "Passive" : "Active"; });
+
+TEST_P(FtpRealServer, StoresFilesWholeInBlocksOfAtMost1024Bytes) {
+    for (const std::size_t size : {0, 1, 1023, 1024, 1025, 2048, 2049, 3 * 1024 * 1024 + 17}) {
+        RecordingObserver observer;
+        connection.setObserver(&observer);
+        storeAndCheck(randomBytes(size), "auto centrum " + std::to_string(size) + ".zip");
+
+        using Begin = std::pair<TransferDirection, std::int64_t>;
+        EXPECT_EQ(observer.begins, (std::vector<Begin>{{TransferDirection::Write, size}}));
+        ASSERT_EQ(observer.blocks.size(), (size + 1023) / 1024) << size;
+        std::int64_t before = 0;
+        for (const auto bytes : observer.blocks) {
+            EXPECT_GT(bytes, before);
+            EXPECT_LE(bytes - before, 1024);
+            before = bytes;
+        }
+        EXPECT_EQ(before, static_cast<std::int64_t>(size));
+    }
+}
+
+TEST_P(FtpRealServer, StoringReplacesAnExistingFile) {
+    storeAndCheck(randomBytes(5000), "prg.zip");
+    storeAndCheck("short", "prg.zip");
+}
+
+TEST_P(FtpRealServer, ListsTheNamesOfADirectory) {
+    const std::vector<std::string> names = {"IMG_01.JPG", "img 02.jpg", "x"};
+    fs::create_directories(root.path() / "Obr");
+    for (const auto& name : names) {
+        writeBytes(root.path() / "Obr" / name, "photo");
+    }
+    RecordingObserver observer;
+    connection.setObserver(&observer);
+    connection.connect(login());
+
+    NameListing listing = connection.listNames("Obr");
+    std::sort(listing.names.begin(), listing.names.end());
+    EXPECT_EQ(listing.names, names);
+    EXPECT_FALSE(listing.aborted);
+    EXPECT_TRUE(connection.isConnected());
+    using Begin = std::pair<TransferDirection, std::int64_t>;
+    EXPECT_EQ(observer.begins, (std::vector<Begin>{{TransferDirection::Read, 0}}));
+    ASSERT_FALSE(observer.blocks.empty());
+    EXPECT_EQ(observer.blocks.back(), std::int64_t{27}); // three names, each with CR LF
+
+    // An empty directory lists nothing; the connection serves one listing after another.
+    fs::create_directories(root.path() / "empty");
+    EXPECT_TRUE(connection.listNames("empty").names.empty());
+}
+
+// Every failure closes the connection, so the next connect never meets "Already connected.".
+TEST_P(FtpRealServer, FailuresCloseTheConnectionAndLeaveItReusable) {
+    const std::vector<std::function<void()>> failures = {
+        [&] {
+            connection.connect(
+                {"127.0.0.1:" + std::to_string(closedPort()), "dealer", "secret", GetParam()});
+        },
+        [&] { connection.connect(login("wrong")); },
+        [&] {
+            connection.connect(login());
+            connection.store(localFile("data"), "no/such/dir/prg.zip");
+        },
+        [&] {
+            connection.connect(login());
+            connection.listNames("no-such-dir");
+        },
+        [&] {
+            connection.connect(login());
+            connection.store(local.path() / "missing.zip", "prg.zip");
+        },
+    };
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        EXPECT_NE(errorOf(failures[i]), "(no error)") << "failure " << i;
+        EXPECT_FALSE(connection.isConnected()) << "failure " << i;
+        storeAndCheck("after failure " + std::to_string(i), "prg.zip");
+    }
+    EXPECT_EQ(errorOf([&] { connection.connect(login("wrong")); }).substr(0, 3), "530");
+}
+
+TEST_P(FtpRealServer, ASecondConnectLeavesTheRunningUploadAlone) {
+    const std::string bytes = randomBytes(200 * 1024);
+    std::vector<std::string> hookErrors;
+    connection.setIdleHook([&] {
+        if (hookErrors.size() < 3) {
+            hookErrors.push_back(errorOf([&] { connection.connect(login()); }));
+            hookErrors.push_back(errorOf([&] { connection.listNames("."); }));
+        }
+    });
+    connection.connect(login());
+    connection.store(localFile(bytes), "prg.zip");
+
+    EXPECT_EQ(stored("prg.zip"), bytes);
+    ASSERT_EQ(hookErrors.size(), 4u);
+    EXPECT_EQ(hookErrors[0], "Already connected.");
+    EXPECT_NE(hookErrors[1], "(no error)");
+    EXPECT_TRUE(connection.isConnected());
+    EXPECT_EQ(errorOf([&] { connection.connect(login()); }), "Already connected.");
+    EXPECT_TRUE(connection.isConnected());
+}
+
+TEST_P(FtpRealServer, StopFromTheIdleHookEndsTheUploadAsAFailure) {
+    RecordingObserver observer;
+    connection.setObserver(&observer);
+    connection.setIdleHook([&] {
+        if (!observer.blocks.empty() && observer.blocks.back() >= 100 * 1024) {
+            connection.stop();
+        }
+    });
+    connection.connect(login());
+    EXPECT_EQ(errorOf([&] { connection.store(localFile(randomBytes(2 << 20)), "prg.zip"); }),
+              kStopped);
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(observer.blocks.back(), 100 * 1024); // nothing was sent after the stop
+
+    connection.setIdleHook({});
+    storeAndCheck(randomBytes(10000), "prg.zip");
+}
+
+// --- Against the scripted server ----------------------------------------------------------
+
+namespace {
+
+FtpLogin scriptedLogin(const ServerProcess& server) {
+    return {server.host(), "dealer", "secret", true};
+}
+
+} // namespace
+
+TEST(FtpScriptedServer, LogsInAsTheServerAsks) {
+    struct Case {
+        std::string scenario;
+        std::vector<std::string> received;
+    } cases[] = {
+        {"plain", {"> USER dealer", "> PASS secret", "> TYPE I", "> SYST"}},
+        {"login230", {"> USER dealer", "> TYPE I", "> SYST"}},
+        {"multiline", {"> USER dealer", "> PASS secret", "> TYPE I", "> SYST"}},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        connection.connect(scriptedLogin(server));
+        EXPECT_TRUE(connection.isConnected()) << c.scenario;
+        connection.disconnect();
+        EXPECT_EQ(server.finish(), c.received) << c.scenario;
+    }
+}
+
+TEST(FtpScriptedServer, AReplyLineOver16384CharactersFails) {
+    ServerProcess server("scripted_ftp_server.py", {"longline"});
+    FtpConnection connection;
+    EXPECT_EQ(errorOf([&] { connection.connect(scriptedLogin(server)); }),
+              "Max line length exceeded.");
+    EXPECT_FALSE(connection.isConnected());
+}
+
+TEST(FtpScriptedServer, CommandsCannotSmuggleFurtherLines) {
+    ServerProcess server("scripted_ftp_server.py", {"plain"});
+    FtpConnection connection;
+    EXPECT_NE(errorOf([&] {
+                  connection.connect({server.host(), "dealer\r\nDELE prg.zip", "secret", true});
+              }),
+              "(no error)");
+    connection.connect(scriptedLogin(server));
+    EXPECT_NE(errorOf([&] { connection.listNames("Obr\nDELE prg.zip"); }), "(no error)");
+    for (const auto& line : server.finish()) {
+        EXPECT_EQ(line.find("DELE"), std::string::npos) << line;
+    }
+}
+
+// An upload that the server reports as aborted is a failure: the archive on the server is
+// incomplete. A listing keeps what arrived and is marked aborted.
+TEST(FtpScriptedServer, TransfersEndedWith426Or450) {
+    struct Case {
+        std::string scenario;
+        bool aborted;
+    } cases[] = {{"plain", false}, {"abort426", true}, {"abort450", true}};
+    TempDir local;
+    const fs::path file = local.path() / "prg.zip";
+    writeBytes(file, randomBytes(3000));
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        connection.connect(scriptedLogin(server));
+        const NameListing listing = connection.listNames("Obr");
+        EXPECT_EQ(listing.names, (std::vector<std::string>{"IMG_01.JPG", "img_02.jpg"}));
+        EXPECT_EQ(listing.aborted, c.aborted) << c.scenario;
+        EXPECT_TRUE(connection.isConnected()) << c.scenario;
+
+        const std::string error = errorOf([&] { connection.store(file, "prg.zip"); });
+        EXPECT_EQ(error == "(no error)", !c.aborted) << c.scenario << ": " << error;
+        EXPECT_EQ(connection.isConnected(), !c.aborted) << c.scenario;
+        if (c.aborted) {
+            EXPECT_EQ(error.substr(0, 3), c.scenario.substr(5)) << c.scenario;
+        }
+    }
+}
+
+// The data connection goes to the control connection's server, not to the address that the
+// 227 reply names (here 127.0.0.2, where nothing listens).
+TEST(FtpScriptedServer, PassiveDataGoesToTheControlServerOnly) {
+    ServerProcess server("scripted_ftp_server.py", {"foreign227"});
+    TempDir local;
+    writeBytes(local.path() / "prg.zip", randomBytes(5000));
+    FtpConnection connection;
+    connection.connect(scriptedLogin(server));
+    connection.store(local.path() / "prg.zip", "prg.zip");
+    EXPECT_EQ(connection.listNames("Obr").names.size(), 2u);
+    connection.disconnect();
+    const auto log = server.finish();
+    EXPECT_NE(std::find(log.begin(), log.end(), "# received 5000 bytes"), log.end());
+}
+
+TEST(FtpScriptedServer, StopWhileAwaitingAReply) {
+    struct Case {
+        std::string scenario;
+        bool connected; // the wait is for the final reply of an upload, not for the greeting
+    } cases[] = {{"silent", false}, {"no_completion", true}};
+    TempDir local;
+    writeBytes(local.path() / "prg.zip", randomBytes(10 * 1024));
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        RecordingObserver observer;
+        connection.setObserver(&observer);
+        int waits = 0;
+        connection.setIdleHook([&] {
+            const bool allSent = !observer.blocks.empty() && observer.blocks.back() == 10 * 1024;
+            if ((!c.connected || allSent) && ++waits == 5) {
+                connection.stop();
+            }
+        });
+        const std::string error = errorOf([&] {
+            connection.connect(scriptedLogin(server));
+            connection.store(local.path() / "prg.zip", "prg.zip");
+        });
+        EXPECT_EQ(error, kStopped) << c.scenario;
+        EXPECT_EQ(waits, 5) << c.scenario;
+        EXPECT_FALSE(connection.isConnected()) << c.scenario;
+    }
+}
+
+TEST(FtpConnectTimeout, AConnectThatNeverCompletesTimesOut) {
+    StuckListener stuck;
+    FtpConnection connection;
+    int idleCalls = 0;
+    connection.setIdleHook([&] { ++idleCalls; });
+    connection.setConnectTimeout(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] {
+                  connection.connect({stuck.host(), "dealer", "secret", true});
+              }),
+              "Connect timed out.");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_GT(idleCalls, 1);
+    EXPECT_FALSE(connection.isConnected());
+}

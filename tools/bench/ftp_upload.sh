@@ -1,0 +1,59 @@
+#!/bin/sh
+# Upload speed of the program's FTP connection against curl: a 64 MB file to a pyftpdlib
+# server on 127.0.0.1, both clients in turn, RUNS times each (default 7). Prints every time,
+# the medians and the ratio program / curl (the target is at most 1.5).
+#
+#   sh tools/bench/ftp_upload.sh [BUILD-DIR] [RUNS] [passive|active]
+#
+# BUILD-DIR (default build-bench/) is configured and built in release mode when needed.
+set -eu
+cd "$(dirname "$0")/../.."
+build=${1:-build-bench}
+runs=${2:-7}
+mode=${3:-passive}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target ftp_upload_bench >/dev/null
+bench="$build/tools/bench/ftp_upload_bench"
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+mkdir "$work/root"
+head -c $((64 * 1024 * 1024)) /dev/urandom >"$work/upload.zip"
+/usr/bin/python3 tests/transfer/ftp_server.py "$work/root" --lifetime 1800 >"$work/port" &
+server_pid=$!
+while [ ! -s "$work/port" ]; do sleep 0.1; done
+port=$(head -n 1 "$work/port")
+
+curl_mode=
+[ "$mode" = active ] && curl_mode="--ftp-port 127.0.0.1"
+
+check() {
+    cmp -s "$work/upload.zip" "$work/root/$1" || { echo "upload $1 differs" >&2; exit 1; }
+    rm -f "$work/root/$1"
+}
+
+i=0
+while [ "$i" -lt "$runs" ]; do
+    p=$("$bench" "127.0.0.1:$port" dealer secret "$work/upload.zip" program.zip "$mode" 2>/dev/null)
+    check program.zip
+    # shellcheck disable=SC2086
+    c=$(curl -sS $curl_mode --disable-epsv -w '%{time_total}' -o /dev/null \
+        -T "$work/upload.zip" "ftp://dealer:secret@127.0.0.1:$port/curl.zip")
+    check curl.zip
+    echo "run $((i + 1)): program $p s, curl $c s"
+    echo "$p" >>"$work/program"
+    echo "$c" >>"$work/curl"
+    i=$((i + 1))
+done
+
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+pm=$(median "$work/program")
+cm=$(median "$work/curl")
+echo "median ($mode, $runs runs): program $pm s, curl $cm s, ratio $(awk -v p="$pm" -v c="$cm" 'BEGIN { printf "%.2f", p / c }') (target <= 1.5)"

@@ -1,0 +1,132 @@
+#pragma once
+
+// The program's FTP client (RFC 959): one logged-in control connection through which the
+// ad server receives the archive and the photo host lists the dealer's photos.
+//
+// It runs on the caller's thread. Every wait is cut into slices of at most 10 ms, each
+// followed by a call of the idle hook, and the hook is called after every block written as
+// well; so a window that processes its events in the hook stays responsive, and can call
+// stop() from there, which makes the running operation fail. Another connect from the hook
+// fails with "Already connected."; the hook must not destroy the connection.
+//
+// Every failure throws Error and leaves the connection closed, so the next connect starts
+// afresh. The one exception is "Already connected.": it leaves the connection that is open
+// (or being opened) alone.
+
+#include "transfer/ftpprotocol.h"
+#include "transfer/socket.h"
+#include "transfer/transferobserver.h"
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pollfd;
+
+namespace kobrenta {
+
+// What a connect needs, filled by the caller at the moment of use.
+struct FtpLogin {
+    std::string host; // a name or IPv4 address, optionally followed by ":port"
+    std::string user;
+    std::string password;
+    bool passive = true; // false: active mode (PORT)
+};
+
+// The answer of a name listing, one entry per line the server sent.
+struct NameListing {
+    std::vector<std::string> names;
+    bool aborted = false; // the server cut the listing short (426 or 450): names so far
+};
+
+class FtpConnection {
+public:
+    // The largest block written to a data connection.
+    static constexpr std::size_t kBlockSize = 1024;
+    static constexpr std::chrono::milliseconds kDefaultConnectTimeout{120'000};
+
+    FtpConnection();
+    ~FtpConnection();
+    FtpConnection(const FtpConnection&) = delete;
+    FtpConnection& operator=(const FtpConnection&) = delete;
+
+    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
+    void setObserver(TransferObserver* observer) { observer_ = observer; }
+    // The time limit of each TCP connect (control and passive data connection).
+    void setConnectTimeout(std::chrono::milliseconds limit) { connectTimeout_ = limit; }
+
+    // Connects and logs in: greeting, USER (PASS only when asked for), TYPE I, SYST.
+    void connect(const FtpLogin& login);
+    bool isConnected() const { return control_.isOpen(); }
+
+    // Stores a local file on the server under `remoteName`, in blocks of kBlockSize. A
+    // transfer that the server reports as aborted (426, 450) is a failure.
+    void store(const std::filesystem::path& file, const std::string& remoteName);
+    // Lists the names of `path` (NLST).
+    NameListing listNames(const std::string& path);
+
+    // Aborts whatever runs: sends ABOR without awaiting a reply, then closes the data and the
+    // control connection. Safe to call from the idle hook.
+    void stop();
+    // Closes every connection; no QUIT is sent.
+    void disconnect();
+
+private:
+    class Operation;
+    using Clock = std::chrono::steady_clock;
+
+    void openControl(const HostAndPort& server);
+    void readGreeting();
+    void logIn(const FtpLogin& login);
+    void setImageType();
+    void querySystem();
+
+    void openUploadData(const std::string& remoteName);
+    void openListingData(const std::string& path);
+    std::uint16_t requestPassivePort();
+    void openPassiveData(std::uint16_t port);
+    void announceActivePort();
+    void acceptData();
+    void sendFile(std::ifstream& source, const std::filesystem::path& file);
+    std::int64_t sendChunk(std::size_t count, std::int64_t total);
+    std::string receiveListing();
+    void notifyBegin(TransferDirection direction, std::int64_t announcedSize);
+    void notifyBlock(TransferDirection direction, std::int64_t bytesSoFar);
+    FtpReply readCompletion();
+
+    void command(const std::string& line);
+    FtpReply expect(std::initializer_list<int> codes);
+    FtpReply readReply();
+    void receiveReplyBytes();
+    void sendAll(Socket& socket, std::string_view bytes);
+    void connectWithin(Socket& target, const sockaddr_in& address);
+
+    bool waitReady(const Socket& socket, short events,
+                   std::optional<Clock::time_point> deadline = std::nullopt);
+    bool waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline);
+    void idle();
+    void requireReady() const;
+    void closeAll();
+
+    Socket control_;
+    Socket data_;
+    Socket listener_;
+    FtpReplyReader replies_;
+    bool passive_ = true;
+    bool busy_ = false;
+    std::function<void()> idleHook_;
+    TransferObserver* observer_ = nullptr;
+    std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
+    std::array<char, kBlockSize> receiveBuffer_{};
+    std::vector<char> fileBuffer_;
+};
+
+} // namespace kobrenta
