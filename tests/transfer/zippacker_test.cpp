@@ -5,6 +5,7 @@
 #include "transfer/zipdirectory.h"
 #include "transfer/zippacker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace kobrenta;
 namespace fs = std::filesystem;
@@ -218,8 +221,8 @@ TEST_F(ZipPackerTest, FirstPackCreatesTheArchive) {
 }
 
 TEST_F(ZipPackerTest, UpdateLeavesEntriesOfOtherNamesAsTheyAre) {
-    // An archive from another tool: Info-ZIP's extra fields, a stored and a deflated entry,
-    // a directory entry, an earlier copy of the feed and a comment.
+    // An archive from another tool: Info-ZIP's extra fields, a directory entry and a file in
+    // it, an earlier copy of the feed and a comment.
     const fs::path source = dir.path() / "source";
     fs::create_directories(source / "Foto");
     writeBytes(source / "poznamka.txt", "Prodejce: Autobazar\r\n");
@@ -304,6 +307,17 @@ TEST_F(ZipPackerTest, RefusesAFileThatIsNoZipArchive) {
             EXPECT_EQ(e.what(), c.text);
         }
         EXPECT_EQ(bytesOf(archive), c.bytes);
+    }
+}
+
+TEST_F(ZipPackerTest, AnArchiveThatCannotBeCreatedIsReported) {
+    const fs::path file = writeFeed("client.xml", "<cars/>\r\n");
+    const fs::path nowhere = dir.path() / "missing" / "prg.zip";
+    try {
+        (void)packer.pack(file, nowhere);
+        ADD_FAILURE() << "packed into a directory that does not exist";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), "Unable to create \n\"" + nowhere.string() + "\"");
     }
 }
 
