@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""Checks an archive written by the packer with Python's own zip reader.
+
+usage: check_zip.py ARCHIVE NAME CONTENT [BEFORE]
+
+  NAME     name of the packed entry (UTF-8)
+  CONTENT  file holding what that entry must contain
+  BEFORE   copy of the archive before the pack: its comment and its entries of other names
+           must be in ARCHIVE unchanged, header fields and compressed bytes alike
+
+Prints every fault found, one a line, and exits with 1 when there is any.
+"""
+
+import struct
+import sys
+import zipfile
+import zlib
+
+DEFLATED_MAXIMUM = 0x2  # general purpose bits 1-2 of a deflated entry: level 8 or 9
+ENCRYPTED = 0x1
+
+
+def extra_blocks(extra):
+    """The extra field's blocks as a set: libzip rewrites a local header with its blocks in
+    another order, which changes nothing they say."""
+    blocks = set()
+    while len(extra) >= 4:
+        tag, size = struct.unpack("<HH", extra[:4])
+        blocks.add((tag, extra[4:4 + size]))
+        extra = extra[4 + size:]
+    return blocks
+
+
+def local_entry(path, info):
+    """The entry's local header and compressed bytes, as they lie in the archive."""
+    with open(path, "rb") as f:
+        f.seek(info.header_offset)
+        header = f.read(30)
+        name_length, extra_length = struct.unpack("<HH", header[26:30])
+        name = f.read(name_length)
+        extra = f.read(extra_length)
+        return header, name, extra_blocks(extra), f.read(info.compress_size)
+
+
+def fields(info):
+    return (info.date_time, info.compress_type, info.CRC, info.compress_size, info.file_size,
+            info.external_attr, info.internal_attr, info.comment, info.extra, info.create_system,
+            info.create_version, info.extract_version, info.volume, info.flag_bits)
+
+
+def deflated_at_level_9(data):
+    """What zlib makes of the data at level 9, with either memory level libzip may use."""
+    results = []
+    for memory_level in (8, 9):
+        compressor = zlib.compressobj(9, zlib.DEFLATED, -15, memory_level)
+        results.append(compressor.compress(data) + compressor.flush())
+    return results
+
+
+def check_packed(path, archive, name, content):
+    faults = []
+    names = archive.namelist()
+    if names.count(name) != 1:
+        return ["%r is %d times in the archive" % (name, names.count(name))]
+    info = archive.getinfo(name)
+    if info.compress_type != zipfile.ZIP_DEFLATED:
+        faults.append("%r is not deflated (method %d)" % (name, info.compress_type))
+    elif local_entry(path, info)[3] not in deflated_at_level_9(content):
+        faults.append("%r is not deflated at level 9" % name)
+    if info.flag_bits & 0x6 != DEFLATED_MAXIMUM:
+        faults.append("%r is not marked as deflated at maximum level" % name)
+    if info.flag_bits & ENCRYPTED:
+        faults.append("%r is encrypted" % name)
+    if "/" in name or "\\" in name:
+        faults.append("%r has a directory part" % name)
+    if archive.read(name) != content:
+        faults.append("%r does not hold the content" % name)
+    return faults
+
+
+def check_others(path, archive, before_path, name):
+    faults = []
+    with zipfile.ZipFile(before_path) as before:
+        if archive.comment != before.comment:
+            faults.append("the archive comment changed")
+        expected = [i for i in before.infolist() if i.filename != name]
+        found = [i for i in archive.infolist() if i.filename != name]
+        if [i.filename for i in found] != [i.filename for i in expected]:
+            return faults + ["entries %r, expected %r" % ([i.filename for i in found],
+                                                          [i.filename for i in expected])]
+        for old, new in zip(expected, found):
+            if fields(old) != fields(new):
+                faults.append("%r: fields %r became %r" % (old.filename, fields(old), fields(new)))
+            if local_entry(before_path, old) != local_entry(path, new):
+                faults.append("%r: local header or compressed bytes changed" % old.filename)
+    return faults
+
+
+def main(path, name, content_path, before_path=None):
+    with open(content_path, "rb") as f:
+        content = f.read()
+    with zipfile.ZipFile(path) as archive:
+        bad = archive.testzip()
+        faults = ["%r fails its CRC check" % bad] if bad else []
+        faults += check_packed(path, archive, name, content)
+        if before_path:
+            faults += check_others(path, archive, before_path, name)
+        else:
+            faults += ["unexpected entry %r" % n for n in archive.namelist() if n != name]
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))

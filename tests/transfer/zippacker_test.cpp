@@ -1,0 +1,431 @@
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/feedback.h"
+#include "app/textfile.h"
+#include "transfer/zipdirectory.h"
+#include "transfer/zippacker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace kobrenta;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        path_ = fs::temp_directory_path() /
+                ("kobrenta-zip-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string bytesOf(const fs::path& path) {
+    return readFile(path).value_or("<missing>");
+}
+
+std::set<std::string> filesIn(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Text like a feed: vehicles whose elements deflate well, each with an embedded photo whose
+// Base64 lines of pseudo-random bytes deflate only by a quarter, so libzip reports progress
+// many times while writing it.
+std::string feedText(std::size_t size, unsigned seed) {
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    unsigned state = seed;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1250\" ?>\r\n";
+    while (text.size() < size) {
+        text += "    <car>\r\n      <id>B" + std::to_string(next() % 9000) +
+                "</id>\r\n      <manufacturer>\x8akoda</manufacturer>\r\n      <tachometr>" +
+                std::to_string(next() % 300000) +
+                "</tachometr>\r\n      <photos>\r\n"
+                "        <photo>\r\n          <b64>";
+        for (int line = 0; line < 40; ++line) {
+            for (int i = 0; i < 76; ++i) {
+                text += alphabet[next() % 64];
+            }
+            text += "\r\n";
+        }
+        text += "</b64>\r\n        </photo>\r\n      </photos>\r\n    </car>\r\n";
+    }
+    return text;
+}
+
+std::string shellQuoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+CommandResult run(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        result.output.append(buffer, got);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Checks the archive with unzip and with Python's zipfile (tests/transfer/check_zip.py):
+// `name` holds exactly `content`, deflated at level 9, unencrypted, without a directory
+// part; entries of other names are those of `before`, unchanged, or none without it.
+void expectSoundArchive(const fs::path& archive, const std::string& name, const fs::path& content,
+                        const std::optional<fs::path>& before = std::nullopt) {
+    const CommandResult unzip = run("unzip -tq " + shellQuoted(archive.string()));
+    EXPECT_EQ(unzip.status, 0) << unzip.output;
+    std::string check = "/usr/bin/python3 " + shellQuoted(KOBRENTA_CHECK_ZIP_SCRIPT) + " " +
+                        shellQuoted(archive.string()) + " " + shellQuoted(name) + " " +
+                        shellQuoted(content.string());
+    if (before) {
+        check += " " + shellQuoted(before->string());
+    }
+    const CommandResult python = run(check);
+    EXPECT_EQ(python.status, 0) << python.output;
+}
+
+class RecordingFeedback : public Feedback {
+public:
+    void inform(const std::string& title, const std::string& text) override {
+        informed.push_back(title + "|" + text);
+    }
+    void warn(const std::string& title, const std::string& text) override {
+        ADD_FAILURE() << "unexpected warning " << title << ": " << text;
+    }
+    bool askYesNo(const std::string& title, const std::string& text) override {
+        ADD_FAILURE() << "unexpected question " << title << ": " << text;
+        return false;
+    }
+    void setBusy(bool) override {}
+    void idle() override {}
+
+    std::vector<std::string> informed;
+};
+
+// The progress dialog as the tests drive it: records what it is told and presses Cancel
+// when `cancelWhen` says so, given the last progress shown.
+class ScriptedProgress : public PackProgress {
+public:
+    void start(const std::string& fileName) override { started.push_back(fileName); }
+    void advance(double fraction) override { fractions.push_back(fraction); }
+    bool cancelRequested() override {
+        ++checks;
+        return cancelWhen && cancelWhen(fractions.empty() ? 0.0 : fractions.back());
+    }
+    void finish() noexcept override { ++finished; }
+
+    std::function<bool(double)> cancelWhen;
+    std::vector<std::string> started;
+    std::vector<double> fractions;
+    int checks = 0;
+    int finished = 0;
+};
+
+class ZipPackerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Backups go to the temporary directory: keep them where the test can see them.
+        fs::create_directories(tmp);
+        const char* old = std::getenv("TMPDIR");
+        oldTmpDir = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        fs::create_directories(program);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(fs::is_empty(tmp)) << "a backup was left behind";
+        if (oldTmpDir) {
+            ::setenv("TMPDIR", oldTmpDir->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+    fs::path writeFeed(const std::string& name, const std::string& content) {
+        const fs::path file = program / name;
+        writeBytes(file, content);
+        return file;
+    }
+
+    TempDir dir;
+    fs::path tmp = dir.path() / "tmp";
+    fs::path program = dir.path() / "program";
+    fs::path archive = program / "prg.zip";
+    RecordingFeedback feedback;
+    ScriptedProgress progress;
+    ZipPacker packer{feedback, "kobrenta-export", &progress};
+    std::optional<std::string> oldTmpDir;
+};
+
+TEST_F(ZipPackerTest, FirstPackCreatesTheArchive) {
+    // The file lies elsewhere than the archive and has a Czech name: only its bare name
+    // goes in, marked as UTF-8.
+    const fs::path elsewhere = dir.path() / "feeds";
+    fs::create_directories(elsewhere);
+    const fs::path file = elsewhere / "žlutý kůň.xml";
+    writeBytes(file, feedText(300'000, 1));
+
+    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+
+    expectSoundArchive(archive, "žlutý kůň.xml", file);
+    EXPECT_EQ(progress.started, std::vector<std::string>{cp1250::fromUtf8("žlutý kůň.xml")});
+    EXPECT_EQ(progress.finished, 1);
+    ASSERT_FALSE(progress.fractions.empty());
+    EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
+    EXPECT_EQ(progress.fractions.back(), 1.0);
+    EXPECT_TRUE(feedback.informed.empty());
+    EXPECT_EQ(filesIn(program), std::set<std::string>{"prg.zip"});
+}
+
+TEST_F(ZipPackerTest, UpdateLeavesEntriesOfOtherNamesAsTheyAre) {
+    // An archive from another tool: Info-ZIP's extra fields, a directory entry and a file in
+    // it, an earlier copy of the feed and a comment.
+    const fs::path source = dir.path() / "source";
+    fs::create_directories(source / "Foto");
+    writeBytes(source / "poznamka.txt", "Prodejce: Autobazar\r\n");
+    writeBytes(source / "Foto" / "123_1.jpg", feedText(20'000, 7));
+    writeBytes(source / "client.xml", "<cars>old</cars>\r\n");
+    const CommandResult zip = run("cd " + shellQuoted(source.string()) + " && zip -q -9 " +
+                                  shellQuoted(archive.string()) +
+                                  " poznamka.txt Foto Foto/123_1.jpg client.xml && "
+                                  "printf 'Export Kobrenta' | zip -q -z " +
+                                  shellQuoted(archive.string()));
+    ASSERT_EQ(zip.status, 0) << zip.output;
+    const fs::path before = dir.path() / "before.zip";
+    fs::copy_file(archive, before);
+    const fs::path file = writeFeed("client.xml", feedText(200'000, 2));
+
+    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+
+    expectSoundArchive(archive, "client.xml", file, before);
+    const ZipDirectory directory = readZipDirectory(archive);
+    EXPECT_EQ(directory.entryNames,
+              (std::vector<std::string>{"poznamka.txt", "Foto/", "Foto/123_1.jpg", "client.xml"}));
+    EXPECT_EQ(directory.comment, "Export Kobrenta");
+}
+
+TEST_F(ZipPackerTest, RepeatedPackReplacesItsEntryEvenWhenTheFileIsOlder) {
+    const fs::path file = writeFeed("client.xml", feedText(100'000, 3));
+    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+
+    // The clock was set back between the two sends.
+    writeBytes(file, feedText(120'000, 4));
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24 * 365 * 10));
+    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+
+    expectSoundArchive(archive, "client.xml", file);
+}
+
+// An end record: `entries` entries in a directory of `directorySize` bytes, on the disks
+// given.
+std::string endRecord(unsigned diskNumber, unsigned startDisk, unsigned entries,
+                      unsigned directorySize) {
+    std::string record = emptyZipArchive();
+    const auto put16 = [&](std::size_t at, unsigned value) {
+        record[at] = static_cast<char>(value & 0xff);
+        record[at + 1] = static_cast<char>(value >> 8);
+    };
+    put16(4, diskNumber);
+    put16(6, startDisk);
+    put16(8, entries);
+    put16(10, entries);
+    put16(12, directorySize);
+    return record;
+}
+
+TEST_F(ZipPackerTest, RefusesAFileThatIsNoZipArchive) {
+    const std::string notValid = "\"" + archive.string() + "\"\nis not a valid Zip file.";
+    const std::string badHeader = "Error reading CentralFileHeader.";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"a feed", "<?xml version=\"1.0\" ?>\r\n<cars>\r\n</cars>\r\n", notValid},
+        {"an empty file", "", notValid},
+        {"an end record cut short", emptyZipArchive().substr(0, 21), notValid},
+        {"a disk number above 1000", endRecord(1001, 0, 0, 0), notValid},
+        {"a start disk above 1000", endRecord(0, 1001, 0, 0), notValid},
+        {"a damaged directory header", std::string(46, 'x') + endRecord(0, 0, 1, 46), badHeader},
+        {"a directory larger than the file", endRecord(0, 0, 1, 46), badHeader},
+        {"a name running past the end",
+         "PK\x01\x02" + std::string(24, '\0') + "\x64" + std::string(17, '\0') +
+             endRecord(0, 0, 1, 46),
+         badHeader},
+    };
+    const fs::path file = writeFeed("client.xml", "<cars/>\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(archive, c.bytes);
+        try {
+            (void)packer.pack(file, archive);
+            ADD_FAILURE() << "packed into " << c.what;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), c.text);
+        }
+        EXPECT_EQ(bytesOf(archive), c.bytes);
+    }
+}
+
+TEST_F(ZipPackerTest, AnArchiveThatCannotBeCreatedIsReported) {
+    const fs::path file = writeFeed("client.xml", "<cars/>\r\n");
+    const fs::path nowhere = dir.path() / "missing" / "prg.zip";
+    try {
+        (void)packer.pack(file, nowhere);
+        ADD_FAILURE() << "packed into a directory that does not exist";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), "Unable to create \n\"" + nowhere.string() + "\"");
+    }
+}
+
+TEST_F(ZipPackerTest, CancelLeavesTheArchiveByteForByteAsBefore) {
+    const fs::path file = writeFeed("client.xml", feedText(1'000'000, 5));
+    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    const std::string before = bytesOf(archive);
+    writeBytes(file, feedText(1'000'000, 6));
+
+    const struct {
+        const char* when;
+        double fraction;
+    } cases[] = {
+        {"before any byte is written", 0.0},
+        {"half way", 0.3},
+        // libzip has put the new archive in place by then; the backup undoes it.
+        {"after the archive is written", 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        progress.fractions.clear();
+        progress.cancelWhen = [&](double shown) { return shown >= c.fraction; };
+
+        EXPECT_EQ(packer.pack(file, archive), PackResult::Cancelled);
+
+        EXPECT_TRUE(bytesOf(archive) == before);
+        EXPECT_EQ(filesIn(program), (std::set<std::string>{"client.xml", "prg.zip"}));
+    }
+}
+
+TEST_F(ZipPackerTest, GuardsTellTheUserAndAddNothing) {
+    const fs::path file = writeFeed("client.xml", "<cars/>\r\n");
+    const std::string spanned = endRecord(1, 1, 0, 0);
+    const struct {
+        const char* what;
+        fs::path file;
+        fs::path archive;
+        std::string text;
+        std::string archiveAfter;
+    } cases[] = {
+        {"no archive named", file, "",
+         "A Zip file must be openned or created before\nAdding, Deleting or Extracting files.",
+         "<missing>"},
+        {"no file name", program / "", archive, "No files have been selected.", emptyZipArchive()},
+        {"an archive spanned over disks", file, archive,
+         "Cannot Add, Delete or Extract from a multiple disk Zip file...\n"
+         "Merge this Zip file onto the hard disk before retrying.",
+         spanned},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        feedback.informed.clear();
+        fs::remove(archive);
+        if (c.archiveAfter == spanned) {
+            writeBytes(archive, spanned);
+        }
+
+        EXPECT_EQ(packer.pack(c.file, c.archive), PackResult::NotPacked);
+
+        EXPECT_EQ(feedback.informed, std::vector<std::string>{"kobrenta-export|" + c.text});
+        EXPECT_EQ(bytesOf(archive), c.archiveAfter);
+    }
+}
+
+TEST_F(ZipPackerTest, AFileThatCannotBeReadFailsAndLeavesTheArchive) {
+    const fs::path file = writeFeed("client.xml", feedText(50'000, 8));
+    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    const std::string before = bytesOf(archive);
+    fs::remove(file);
+
+    EXPECT_THROW((void)packer.pack(file, archive), Error);
+
+    EXPECT_TRUE(bytesOf(archive) == before);
+    EXPECT_EQ(filesIn(program), std::set<std::string>{"prg.zip"});
+}
+
+TEST_F(ZipPackerTest, AnExceptionFromTheDialogLeavesTheArchive) {
+    const fs::path file = writeFeed("client.xml", feedText(300'000, 9));
+    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    const std::string before = bytesOf(archive);
+    writeBytes(file, feedText(300'000, 10));
+    const std::string refusal = cp1250::fromUtf8(
+        "Archiv se právě balí, nové balení může začít až po skončení předchozího.");
+
+    const struct {
+        const char* what;
+        std::function<bool(double)> cancelWhen;
+        std::string text;
+    } cases[] = {
+        // The dialog lets the window run while the archive is written, so a second send
+        // could try to pack on top of the first.
+        {"a pack started during the pack",
+         [&](double) { return packer.pack(file, archive) == PackResult::Packed; }, refusal},
+        {"a failure after the archive is written",
+         [](double shown) { return shown == 1.0 ? throw Error("dialog") : false; }, "dialog"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        progress.fractions.clear();
+        progress.cancelWhen = c.cancelWhen;
+        try {
+            (void)packer.pack(file, archive);
+            ADD_FAILURE() << "the pack went through";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), c.text);
+        }
+        EXPECT_TRUE(bytesOf(archive) == before);
+    }
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+#include "transfer/zippacker.h"
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/feedback.h"
+#include "app/textfile.h"
+#include "transfer/zipdirectory.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
+#include <zip.h>
+
+namespace fs = std::filesystem;
+
+namespace kobrenta {
+
+namespace {
+
+constexpr zip_uint32_t kCompressionLevel = 9;
+constexpr zip_int64_t kWholeFile = 0;              // zip_source_file's length for "to the end"
+constexpr double kProgressPrecision = 1.0 / 65535; // the finest step a progress bar shows
+
+// Marks the packer busy for the length of a pack. The progress dialog lets the window run
+// while the archive is written, and a second pack must not start on top of the first.
+class BusyFlag {
+public:
+    explicit BusyFlag(bool& busy)
+        : busy_(busy) {
+        if (busy_) {
+            throw Error(cp1250::fromUtf8("Archiv se právě balí, nové balení může začít až po "
+                                         "skončení předchozího."));
+        }
+        busy_ = true;
+    }
+    ~BusyFlag() { busy_ = false; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+private:
+    bool& busy_;
+};
+
+[[noreturn]] void refuseToCreate(const fs::path& archive) {
+    throw Error("Unable to create \n" + quotedPath(archive));
+}
+
+// Creates the archive as a bare end record, unless a file is already there.
+void createIfMissing(const fs::path& archive) {
+    const int fd = ::open(archive.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            return;
+        }
+        refuseToCreate(archive);
+    }
+    const std::string empty = emptyZipArchive();
+    const bool written =
+        ::write(fd, empty.data(), empty.size()) == static_cast<ssize_t>(empty.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(archive.c_str());
+        refuseToCreate(archive);
+    }
+}
+
+// Names the archive: creates it when missing and reads its directory. An empty path
+// leaves the packer without an archive.
+std::optional<ZipDirectory> nameArchive(const fs::path& archive) {
+    if (archive.empty()) {
+        return std::nullopt;
+    }
+    createIfMissing(archive);
+    return readZipDirectory(archive);
+}
+
+// The text of the information box that refuses an add, if one does.
+std::optional<std::string> refusalOf(const fs::path& file,
+                                     const std::optional<ZipDirectory>& directory) {
+    if (!directory) {
+        return "A Zip file must be openned or created before\n"
+               "Adding, Deleting or Extracting files.";
+    }
+    if (file.filename().empty()) {
+        return "No files have been selected.";
+    }
+    if (directory->spanned()) {
+        return "Cannot Add, Delete or Extract from a multiple disk Zip file...\n"
+               "Merge this Zip file onto the hard disk before retrying.";
+    }
+    return std::nullopt;
+}
+
+// The system's directory for temporary files; the file's own directory when it names none.
+fs::path temporaryDirectory(const fs::path& file) {
+    std::error_code error;
+    fs::path directory = fs::temp_directory_path(error);
+    if (!error) {
+        return directory;
+    }
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// A copy of the archive in the temporary directory, taken before an add so that a cancelled
+// or failed add leaves the archive exactly as it was. Removed with the object, unless the
+// archive could not be restored from it: then it is the one good copy and stays.
+class ArchiveBackup {
+public:
+    ArchiveBackup(const fs::path& archive, const fs::path& directory)
+        : archive_(archive) {
+        std::string name = (directory / "zzzXXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            fail(directory, std::error_code(errno, std::generic_category()));
+        }
+        ::close(fd);
+        backup_ = name;
+        std::error_code error;
+        fs::copy_file(archive_, backup_, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            fs::remove(backup_, error);
+            fail(directory, error);
+        }
+    }
+    ~ArchiveBackup() {
+        if (!keep_) {
+            std::error_code ignored;
+            fs::remove(backup_, ignored);
+        }
+    }
+    ArchiveBackup(const ArchiveBackup&) = delete;
+    ArchiveBackup& operator=(const ArchiveBackup&) = delete;
+
+    // Puts the archive back as it was, unless it still is.
+    void restore() {
+        const std::optional<std::string> saved = readFile(backup_);
+        if (!saved) {
+            failRestore(cp1250::fromUtf8("záloha nejde přečíst"));
+        }
+        if (readFile(archive_) == saved) {
+            return;
+        }
+        QSaveFile file(QString::fromStdString(archive_.string()));
+        const auto size = static_cast<qint64>(saved->size());
+        if (!file.open(QIODevice::WriteOnly) || file.write(saved->data(), size) != size ||
+            !file.commit()) {
+            failRestore(cp1250::fromUtf8(file.errorString().toStdString()));
+        }
+    }
+
+private:
+    [[noreturn]] void fail(const fs::path& directory, const std::error_code& error) const {
+        throw Error(cp1250::fromUtf8("Zálohu archivu ") + quotedPath(archive_) +
+                    cp1250::fromUtf8(" nelze vytvořit v adresáři ") + quotedPath(directory) + ": " +
+                    cp1250::fromUtf8(error.message()));
+    }
+    [[noreturn]] void failRestore(const std::string& reason) {
+        keep_ = true;
+        throw Error(cp1250::fromUtf8("Archiv ") + quotedPath(archive_) +
+                    cp1250::fromUtf8(" nelze obnovit ze zálohy ") + quotedPath(backup_) + " (" +
+                    reason + cp1250::fromUtf8("). Záloha zůstává na svém místě."));
+    }
+
+    fs::path archive_;
+    fs::path backup_;
+    bool keep_ = false;
+};
+
+std::string libzipReason(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string reason = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return reason;
+}
+
+[[noreturn]] void failPacking(const fs::path& file, const fs::path& archive,
+                              const std::string& reason) {
+    throw Error(cp1250::fromUtf8("Soubor ") + quotedPath(file) +
+                cp1250::fromUtf8(" nelze zabalit do archivu ") + quotedPath(archive) + ": " +
+                cp1250::fromUtf8(reason));
+}
+
+[[noreturn]] void failPacking(const fs::path& file, const fs::path& archive, zip_t* zip) {
+    failPacking(file, archive, zip_error_strerror(zip_get_error(zip)));
+}
+
+struct ZipDiscard {
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
+
+ZipArchive openForUpdate(const fs::path& file, const fs::path& archive) {
+    int code = ZIP_ER_OK;
+    zip_t* zip = zip_open(archive.c_str(), 0, &code);
+    if (zip == nullptr) {
+        failPacking(file, archive, libzipReason(code));
+    }
+    return ZipArchive(zip);
+}
+
+// Puts the file into the archive under its bare name, replacing an entry of that name.
+// libzip marks a name that is valid UTF-8 as such and stores any other as it is.
+void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
+    zip_source_t* source = zip_source_file(zip, file.c_str(), 0, kWholeFile);
+    if (source == nullptr) {
+        failPacking(file, archive, zip);
+    }
+    const std::string name = file.filename().string();
+    const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(source);
+        failPacking(file, archive, zip);
+    }
+    if (zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 kCompressionLevel) < 0) {
+        failPacking(file, archive, zip);
+    }
+}
+
+// Connects the writing of an archive to the progress dialog: forwards the progress, asks
+// for Cancel, and keeps an exception thrown by the dialog from crossing libzip's C frames
+// (the writing is then given up and the exception rethrown afterwards).
+class WriteWatch {
+public:
+    WriteWatch(PackProgress* progress, zip_t* zip, const fs::path& file)
+        : progress_(progress) {
+        if (progress_ == nullptr) {
+            return;
+        }
+        if (zip_register_progress_callback_with_state(zip, kProgressPrecision, &onProgress, nullptr,
+                                                      this) < 0 ||
+            zip_register_cancel_callback_with_state(zip, &onCancelCheck, nullptr, this) < 0) {
+            throw std::bad_alloc();
+        }
+        progress_->start(cp1250::fromUtf8(file.filename().string()));
+    }
+    ~WriteWatch() {
+        if (progress_ != nullptr) {
+            progress_->finish();
+        }
+    }
+    WriteWatch(const WriteWatch&) = delete;
+    WriteWatch& operator=(const WriteWatch&) = delete;
+
+    bool cancelled() const { return cancelled_; }
+    // Whether the watch told libzip to stop, for Cancel or for an exception.
+    bool stopped() const { return cancelled_ || error_ != nullptr; }
+    void rethrowError() const {
+        if (error_ != nullptr) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+private:
+    static void onProgress(zip_t* /*zip*/, double fraction, void* self) {
+        static_cast<WriteWatch*>(self)->guarded([=](PackProgress& p) { p.advance(fraction); });
+    }
+    static int onCancelCheck(zip_t* /*zip*/, void* self) {
+        auto* watch = static_cast<WriteWatch*>(self);
+        watch->guarded([=](PackProgress& p) { watch->cancelled_ = p.cancelRequested(); });
+        return watch->stopped() ? 1 : 0;
+    }
+    template <typename Call> void guarded(const Call& call) noexcept {
+        if (stopped()) {
+            return;
+        }
+        try {
+            call(*progress_);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+
+    PackProgress* progress_;
+    bool cancelled_ = false;
+    std::exception_ptr error_;
+};
+
+// Writes the file into the archive; false when the user cancelled. libzip writes a new
+// archive beside the old one and renames it over it only once it is complete.
+bool writeArchive(const fs::path& file, const fs::path& archive, PackProgress* progress) {
+    ZipArchive zip = openForUpdate(file, archive);
+    addEntry(zip.get(), file, archive);
+    const WriteWatch watch(progress, zip.get(), file);
+    if (zip_close(zip.get()) == 0) {
+        zip.release(); // zip_close has freed it
+    } else if (!watch.stopped()) {
+        failPacking(file, archive, zip.get());
+    }
+    watch.rethrowError();
+    return !watch.cancelled();
+}
+
+} // namespace
+
+ZipPacker::ZipPacker(Feedback& feedback, std::string applicationTitle, PackProgress* progress)
+    : feedback_(feedback)
+    , applicationTitle_(std::move(applicationTitle))
+    , progress_(progress) {}
+
+PackResult ZipPacker::pack(const fs::path& file, const fs::path& archive) {
+    const BusyFlag busy(packing_);
+    const std::optional<ZipDirectory> directory = nameArchive(archive);
+    if (const std::optional<std::string> refusal = refusalOf(file, directory)) {
+        feedback_.inform(applicationTitle_, *refusal);
+        return PackResult::NotPacked;
+    }
+    return add(file, archive);
+}
+
+PackResult ZipPacker::add(const fs::path& file, const fs::path& archive) {
+    ArchiveBackup backup(archive, temporaryDirectory(file));
+    try {
+        if (writeArchive(file, archive, progress_)) {
+            readZipDirectory(archive);
+            return PackResult::Packed;
+        }
+    } catch (...) {
+        backup.restore();
+        throw;
+    }
+    // Cancel may come after libzip has put the new archive in place: the backup undoes it.
+    backup.restore();
+    return PackResult::Cancelled;
+}
+
+} // namespace kobrenta
