@@ -6,6 +6,7 @@
 #include "app/textfile.h"
 #include "serverprocess.h"
 #include "transfer/ftpconnection.h"
+#include "tests/support/tempdir.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace kobrenta;
+using kobrenta::test::TempDir;
 using test::ServerProcess;
 namespace fs = std::filesystem;
 
@@ -25,20 +27,6 @@ namespace {
 
 const std::string kStopped = cp1250::fromUtf8("Přenos byl přerušen.");
 
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("kobrenta-ftp-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
 
 std::string randomBytes(std::size_t size) {
     std::mt19937 random(static_cast<unsigned>(size));

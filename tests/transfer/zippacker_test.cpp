@@ -4,6 +4,7 @@
 #include "app/textfile.h"
 #include "transfer/zipdirectory.h"
 #include "transfer/zippacker.h"
+#include "tests/support/tempdir.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,24 +22,10 @@
 #include <vector>
 
 using namespace kobrenta;
+using kobrenta::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("kobrenta-zip-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

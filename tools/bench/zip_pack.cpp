@@ -7,30 +7,12 @@
 
 #include "app/cp1250.h"
 #include "app/error.h"
-#include "app/feedback.h"
+#include "app/consolefeedback.h"
 #include "transfer/zippacker.h"
 
 #include <cstdio>
 
 namespace {
-
-class PrintingFeedback : public kobrenta::Feedback {
-public:
-    void inform(const std::string& title, const std::string& text) override { print(title, text); }
-    void warn(const std::string& title, const std::string& text) override { print(title, text); }
-    bool askYesNo(const std::string& title, const std::string& text) override {
-        print(title, text);
-        return true;
-    }
-    void setBusy(bool) override {}
-    void idle() override {}
-
-private:
-    static void print(const std::string& title, const std::string& text) {
-        std::fprintf(stderr, "%s: %s\n", kobrenta::cp1250::toUtf8(title).c_str(),
-                     kobrenta::cp1250::toUtf8(text).c_str());
-    }
-};
 
 class CountingProgress : public kobrenta::PackProgress {
 public:
@@ -52,7 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE ARCHIVE\n", argv[0]);
         return 2;
     }
-    PrintingFeedback feedback;
+    kobrenta::ConsoleFeedback feedback;
     CountingProgress progress;
     kobrenta::ZipPacker packer(feedback, "bench_zip_pack", &progress);
     try {

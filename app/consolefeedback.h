@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/feedback.h"
+
+namespace kobrenta {
+
+// Feedback without a window: prints each message's title and text on standard error (UTF-8)
+// and answers every question Yes. The batch mode and the tools use it.
+class ConsoleFeedback : public Feedback {
+public:
+    void inform(const std::string& title, const std::string& text) override;
+    void warn(const std::string& title, const std::string& text) override;
+    bool askYesNo(const std::string& title, const std::string& text) override;
+    void setBusy(bool) override {}
+    void idle() override {}
+
+    // A line of its own, such as a count the window would show in a label.
+    void line(const std::string& text);
+
+private:
+    void print(const std::string& title, const std::string& text);
+};
+
+} // namespace kobrenta
