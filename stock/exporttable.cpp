@@ -67,6 +67,23 @@ const std::string& updateSql() {
     return sql;
 }
 
+// Plain ASCII, the most of what the table holds, is the same in both encodings.
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+void bindText(sqlite::Statement& statement, int parameter, std::string_view text) {
+    if (isAscii(text)) {
+        statement.bindText(parameter, text);
+    } else {
+        statement.bindText(parameter, cp1250::toUtf8(text));
+    }
+}
+
+std::string fromColumn(std::string_view utf8) {
+    return isAscii(utf8) ? std::string(utf8) : cp1250::fromUtf8(utf8);
+}
+
 void bindRecord(sqlite::Statement& statement, const ExportRecord& record) {
     for (std::size_t i = 1; i < kExportFieldCount; ++i) {
         const int parameter = static_cast<int>(i);
@@ -76,7 +93,7 @@ void bindRecord(sqlite::Statement& statement, const ExportRecord& record) {
         } else if (record.storedText(i).empty()) {
             statement.bindNull(parameter);
         } else {
-            statement.bindText(parameter, cp1250::toUtf8(record.storedText(i)));
+            bindText(statement, parameter, record.storedText(i));
         }
     }
 }
@@ -92,7 +109,7 @@ ExportRecord recordFromRow(const sqlite::Statement& row) {
         if (exportFields()[i].kind == FieldKind::Logical) {
             record.assignStored(i, std::optional<bool>(row.columnInt(column) != 0));
         } else {
-            record.assignStored(i, cp1250::fromUtf8(row.columnText(column)));
+            record.assignStored(i, fromColumn(row.columnText(column)));
         }
     }
     return record;
@@ -202,18 +219,20 @@ std::optional<ExportRecord> ExportTable::read(std::int64_t poradi) {
     return recordFromRow(statement);
 }
 
-std::vector<std::int64_t> ExportTable::rowsWithCj(std::string_view cj) {
+std::optional<ExportRecord> ExportTable::findCj(std::string_view cj,
+                                                const std::function<bool(std::int64_t)>& accept) {
     // A blank CJ is stored as NULL, which only IS matches; the index serves both.
-    auto& statement = db_.prepared("SELECT PORADI FROM dLumo WHERE CJ IS ?1 ORDER BY PORADI");
+    auto& statement = db_.prepared("SELECT * FROM dLumo WHERE CJ IS ?1 ORDER BY PORADI");
     sqlite::ResetOnExit reset(statement);
     if (!cj.empty()) {
-        statement.bindText(1, cp1250::toUtf8(cj));
+        bindText(statement, 1, cj);
     }
-    std::vector<std::int64_t> keys;
     while (statement.step()) {
-        keys.push_back(statement.columnInt(0));
+        if (accept(statement.columnInt(0))) {
+            return recordFromRow(statement);
+        }
     }
-    return keys;
+    return std::nullopt;
 }
 
 std::int64_t ExportTable::insert(const ExportRecord& record) {

@@ -52,8 +52,10 @@ public:
     std::vector<std::int64_t> rowKeys();
     void forEachRecord(const std::function<void(const ExportRecord&)>& visit);
     std::optional<ExportRecord> read(std::int64_t poradi);
-    // The rows whose CJ is exactly `cj` (windows-1250), through the index on CJ.
-    std::vector<std::int64_t> rowsWithCj(std::string_view cj);
+    // The first row, in PORADI order, whose CJ is exactly `cj` (windows-1250) and whose
+    // PORADI `accept` takes; found through the index on CJ.
+    std::optional<ExportRecord> findCj(std::string_view cj,
+                                       const std::function<bool(std::int64_t)>& accept);
     // Appends the record as a new row and returns the PORADI the table gave it.
     std::int64_t insert(const ExportRecord& record);
     // Writes every field of the record to its row (found by its PORADI).

@@ -123,14 +123,15 @@ void VehicleQuery::moveTo(std::size_t position) {
 bool VehicleQuery::locateCj(std::string_view cj) {
     requireOpen();
     endEdit();
-    for (const std::int64_t key : table_.rowsWithCj(cj)) {
-        if (const auto found = positionOf(key)) {
-            placeAt(*found, false, false);
-            notifyCurrent();
-            return true;
-        }
+    auto found =
+        table_.findCj(cj, [this](std::int64_t key) { return positionOf(key).has_value(); });
+    if (!found) {
+        return false;
     }
-    return false;
+    placeAt(*positionOf(found->poradi()), false, false);
+    current_ = std::move(found);
+    notifyCurrent();
+    return true;
 }
 
 void VehicleQuery::edit() {
@@ -173,8 +174,10 @@ void VehicleQuery::cancel() {
         notifyCurrent();
     } else if (state_ == State::Edit) {
         state_ = State::Browse;
-        current_.reset();
-        notifyRows();
+        if (modified_) {
+            current_.reset();
+            notifyRows();
+        }
     }
     modified_ = false;
 }

@@ -69,7 +69,7 @@ TEST(ExportTable, CreatesTheSixtyColumnsInOrderWithTheirWidths) {
     // Locate goes through an index on CJ with the binary (case-sensitive) comparison.
     EXPECT_EQ(raw.value("SELECT name FROM pragma_index_info('dLumo_CJ')"), "CJ");
     const std::string plan =
-        raw.value("EXPLAIN QUERY PLAN SELECT PORADI FROM dLumo WHERE CJ IS 'x' ORDER BY PORADI");
+        raw.value("EXPLAIN QUERY PLAN SELECT * FROM dLumo WHERE CJ IS 'x' ORDER BY PORADI");
     EXPECT_NE(plan.find("INDEX dLumo_CJ (CJ=?)"), std::string::npos) << plan;
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
