@@ -67,8 +67,6 @@ public:
     void assignStored(std::size_t index, std::string text) { texts_[index] = std::move(text); }
     void assignStored(std::size_t index, std::optional<bool> flag) { flags_[index] = flag; }
 
-    friend bool operator==(const ExportRecord&, const ExportRecord&) = default;
-
 private:
     std::int64_t poradi_ = 0;
     std::vector<std::string> texts_;

@@ -34,10 +34,10 @@ std::string createTableSql() {
 }
 
 // The columns that the program writes: all but PORADI, bound as ?1 to ?59 in table order.
-std::string columnList(std::string_view suffix) {
+std::string columnList() {
     std::string list;
     for (const ExportField& field : exportFields().subspan(1)) {
-        list += std::string(field.name) + std::string(suffix) + ", ";
+        list += std::string(field.name) + ", ";
     }
     list.resize(list.size() - 2);
     return list;
@@ -49,7 +49,7 @@ const std::string& insertSql() {
         for (std::size_t i = 1; i < kExportFieldCount; ++i) {
             values += (i > 1 ? ", ?" : "?") + std::to_string(i);
         }
-        return "INSERT INTO dLumo (" + columnList("") + ") VALUES (" + values + ")";
+        return "INSERT INTO dLumo (" + columnList() + ") VALUES (" + values + ")";
     }();
     return sql;
 }
@@ -115,17 +115,13 @@ ExportRecord recordFromRow(const sqlite::Statement& row) {
     return record;
 }
 
-std::string fileText(const std::filesystem::path& file) {
-    return file.string();
-}
-
 } // namespace
 
 ExportTable::ExportTable(const std::filesystem::path& directory)
     : db_(fileIn(directory)) {
     const int version = schemaVersion();
     if (version > kSchemaVersion) {
-        throw Error(cp1250::fromUtf8("Exportní tabulku " + fileText(file()) +
+        throw Error(cp1250::fromUtf8("Exportní tabulku " + file().string() +
                                      " vytvořila novější verze programu (verze schématu " +
                                      std::to_string(version) +
                                      "); tato verze s ní neumí pracovat."));
@@ -185,7 +181,7 @@ void ExportTable::checkColumns() {
         ++count;
     }
     if (!matches || count != kExportFieldCount) {
-        throw Error(cp1250::fromUtf8("Tabulka dLumo v souboru " + fileText(file()) +
+        throw Error(cp1250::fromUtf8("Tabulka dLumo v souboru " + file().string() +
                                      " nemá sloupce exportní tabulky. Soubor nechte prohlédnout "
                                      "nebo exportní tabulku vytvořte znovu."));
     }

@@ -32,7 +32,6 @@ public:
 class ExportTable {
 public:
     static constexpr std::string_view kFileName = "dLumo.db";
-    static constexpr std::string_view kTableName = "dLumo";
     // The schema version kept in PRAGMA user_version.
     static constexpr int kSchemaVersion = 1;
 

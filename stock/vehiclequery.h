@@ -44,6 +44,7 @@ public:
     // opens or is read again (refresh); a row appended meanwhile is shown until then.
     using RowFilter = std::function<bool(const ExportRecord&)>;
 
+    // The table must outlive the query. The query starts closed.
     explicit VehicleQuery(ExportTable& table);
     ~VehicleQuery() override;
     VehicleQuery(const VehicleQuery&) = delete;

@@ -234,6 +234,16 @@ TEST(ExportTable, RefusesAFileThatIsNoDatabaseAndLeavesItAlone) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
 }
 
+TEST(ExportTable, AnEmptyFileGetsTheTableAMissingDirectoryIsAnError) {
+    ScratchDir dir;
+    std::ofstream(ExportTable::fileIn(dir.path())).close();
+    { ExportTable table(dir.path()); }
+    EXPECT_EQ(RawDb(ExportTable::fileIn(dir.path())).value("SELECT count(*) FROM dLumo"), "0");
+
+    const std::string text = errorText([&] { ExportTable table(dir.path() / "missing"); });
+    EXPECT_NE(text.find("nelze otevřít"), std::string::npos) << text;
+}
+
 TEST(ExportTable, RefusesATableOfAnotherShapeOrANewerSchema) {
     ScratchDir dir;
     const auto file = ExportTable::fileIn(dir.path());

@@ -5,7 +5,6 @@
 #include "tablesupport.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace kobrenta;
@@ -14,7 +13,9 @@ using kobrenta::test::ScratchDir;
 
 namespace {
 
-std::string cz(const std::string& utf8) { return cp1250::fromUtf8(utf8); }
+std::string cz(const std::string& utf8) {
+    return cp1250::fromUtf8(utf8);
+}
 
 // A table with one row per key, in the order given, and the query open on it.
 class QueryTest : public testing::Test {
@@ -98,8 +99,8 @@ TEST_F(QueryTest, LocatesCjExactlyWithLetterCaseAndEveryCharacter) {
         std::string value;
         std::int64_t found; // PORADI, 0 for none
     } cases[] = {
-        {"A12", 1},  {"a12", 2},     {"A12 ", 3}, {cz("Č5"), 4}, {cz("č5"), 0},
-        {"b7", 0},   {"A1", 0},      {"B7", 5},   {"", 0},
+        {"A12", 1}, {"a12", 2}, {"A12 ", 3}, {cz("Č5"), 4}, {cz("č5"), 0},
+        {"b7", 0},  {"A1", 0},  {"B7", 5},   {"", 0},
     };
     for (const auto& c : cases) {
         query.moveTo(4);
@@ -149,7 +150,8 @@ TEST_F(QueryTest, FilterHidesRowsFromNavigationCountAndLocate) {
     fill({"A1", "A2", "A3", "A4", "A5"});
     std::set<std::int64_t> checked = {2, 4, 5};
     bool only = true;
-    query.setFilter([&](const ExportRecord& row) { return !only || checked.contains(row.poradi()); });
+    query.setFilter(
+        [&](const ExportRecord& row) { return !only || checked.contains(row.poradi()); });
     EXPECT_EQ(query.recordCount(), 3u);
     EXPECT_EQ(walk(), (Keys{"A2", "A4", "A5"}));
     EXPECT_FALSE(query.locateCj("A3"));
@@ -242,9 +244,7 @@ TEST_F(QueryTest, TellsTheGridAndHoldsBackWhileSuspended) {
     EXPECT_FALSE(query.updatesSuspended());
     EXPECT_EQ(grid.take(), (Keys{"suspended", "resumed", "rows", "current"}));
 
-    {
-        UpdatesSuspended quiet(query);
-    }
+    { UpdatesSuspended quiet(query); }
     EXPECT_EQ(grid.take(), (Keys{"suspended", "resumed"}));
 
     // Resumed however the walk ends.

@@ -34,9 +34,9 @@ void writeVehicle(VehicleQuery& query, int i, const std::vector<std::string>& te
     query.setText("CJ", key(i));
     query.setText("ALIAS", "BAZAR1");
     query.setText("ZNACKA_TYP", texts[0]);
-    for (const char* field : {"DRUH_VOZIDLA", "ZNACKA", "MODEL", "TYP", "BARVA_XML", "BARVA",
-                              "STAT_XML", "STAT", "PALIVO_XML", "PALIVO", "STK_DO", "STAV_VOZIDLA",
-                              "REZERVA1", "REZERVA3", "REZERVA4"}) {
+    for (const char* field :
+         {"DRUH_VOZIDLA", "ZNACKA", "MODEL", "TYP", "BARVA_XML", "BARVA", "STAT_XML", "STAT",
+          "PALIVO_XML", "PALIVO", "STK_DO", "STAV_VOZIDLA", "REZERVA1", "REZERVA3", "REZERVA4"}) {
         query.setText(field, texts[1]);
     }
     query.setText("NAJETO", std::to_string(i * 7));
