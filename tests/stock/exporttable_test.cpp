@@ -57,7 +57,8 @@ TEST(ExportTable, CreatesTheSixtyColumnsInOrderWithTheirWidths) {
     std::vector<std::string> columns;
     std::istringstream words(expected);
     for (std::string word; words >> word;) {
-        columns.push_back(word.replace(word.find(':'), 1, "|"));
+        word[word.find(':')] = '|';
+        columns.push_back(word);
     }
 
     RawDb raw(ExportTable::fileIn(dir.path()));

@@ -64,8 +64,10 @@ public:
             std::string row;
             for (int i = 0; i < sqlite3_column_count(statement); ++i) {
                 const auto* text = sqlite3_column_text(statement, i);
-                row += (i > 0 ? "|" : "") +
-                       (text ? std::string(reinterpret_cast<const char*>(text)) : "NULL");
+                if (i > 0) {
+                    row += '|';
+                }
+                row += text ? reinterpret_cast<const char*>(text) : "NULL";
             }
             result.push_back(row);
         }
