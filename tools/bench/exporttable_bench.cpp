@@ -23,6 +23,8 @@ namespace {
 constexpr int kRows = 20000;
 constexpr int kRuns = 7;
 
+using Fields = std::vector<std::pair<const char*, std::string>>;
+
 std::string key(int i) {
     std::string cj = "A";
     cj += std::to_string(100000 + i);
@@ -31,8 +33,7 @@ std::string key(int i) {
 
 // The fields a load writes for one vehicle, with values of typical length and content:
 // the ad server's codes are plain ASCII, the stock's own texts Czech.
-void writeVehicle(VehicleQuery& query, int i,
-                  const std::vector<std::pair<const char*, std::string>>& fields) {
+void writeVehicle(VehicleQuery& query, int i, const Fields& fields) {
     query.setText("CJ", key(i));
     for (const auto& [field, value] : fields) {
         query.setText(field, value);
@@ -53,8 +54,6 @@ struct Run {
     double locatePerSecond = 0;
     double locateInTransactionPerSecond = 0;
 };
-
-using Fields = std::vector<std::pair<const char*, std::string>>;
 
 // Locates every vehicle, in random order, and reads its CJ; rows per second.
 double locateAll(VehicleQuery& query) {
