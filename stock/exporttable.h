@@ -1,0 +1,100 @@
+#pragma once
+
+// The export table dLumo in the SQLite file dLumo.db: the program's own store of the
+// vehicles it advertises, kept from run to run. This class owns the one connection to the
+// file, sets up and checks the schema, and reads and writes whole rows; the program reaches
+// the rows through the vehicle query (VehicleQuery), which keeps a cursor over them.
+//
+// The columns hold UTF-8 so that the file reads with standard tools; rows enter and leave as
+// ExportRecord in windows-1250. A blank text is stored as NULL. Every engine error (a file
+// that is no database, a lock held by another program, a full disk) is thrown as Error.
+
+#include "stock/exportrecord.h"
+#include "stock/sqlite.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kobrenta {
+
+// Told when the rows changed beneath a cursor in bulk: the table was created anew, or a
+// transaction was rolled back.
+class ExportTableListener {
+public:
+    virtual ~ExportTableListener() = default;
+    virtual void tableReset() noexcept = 0;
+};
+
+class ExportTable {
+public:
+    static constexpr std::string_view kFileName = "dLumo.db";
+    // The schema version kept in PRAGMA user_version.
+    static constexpr int kSchemaVersion = 1;
+
+    // Opens dLumo.db in `directory`. A missing file, or a database without the table, gets
+    // the empty table; an older schema is brought up to date. Throws Error when the file is
+    // no SQLite database, is locked or read-only, holds a table dLumo of another shape, or
+    // comes from a newer program.
+    explicit ExportTable(const std::filesystem::path& directory);
+
+    static std::filesystem::path fileIn(const std::filesystem::path& directory);
+    const std::filesystem::path& file() const { return db_.file(); }
+
+    // Replaces the table with an empty one (its rows are lost; PORADI starts again at 1).
+    void create();
+
+    // Whole rows, in PORADI order where there are several.
+    std::vector<std::int64_t> rowKeys();
+    void forEachRecord(const std::function<void(const ExportRecord&)>& visit);
+    std::optional<ExportRecord> read(std::int64_t poradi);
+    // The first row, in PORADI order, whose CJ is exactly `cj` (windows-1250) and whose
+    // PORADI `accept` takes; found through the index on CJ.
+    std::optional<ExportRecord> findCj(std::string_view cj,
+                                       const std::function<bool(std::int64_t)>& accept);
+    // Appends the record as a new row and returns the PORADI the table gave it.
+    std::int64_t insert(const ExportRecord& record);
+    // Writes every field of the record to its row (found by its PORADI).
+    void update(const ExportRecord& record);
+    void remove(std::int64_t poradi);
+
+    void addListener(ExportTableListener* listener);
+    void removeListener(ExportTableListener* listener);
+
+private:
+    friend class Transaction;
+
+    int schemaVersion();
+    void createSchema();
+    void upgradeSchema(int fromVersion);
+    void checkColumns();
+    void begin();
+    void commit();
+    void rollback() noexcept;
+    void notifyReset() noexcept;
+
+    sqlite::Connection db_;
+    std::vector<ExportTableListener*> listeners_;
+};
+
+// One transaction on the export table: begun at construction (taking the write lock at
+// once), rolled back at destruction unless committed. Cursors over the table re-read their
+// rows after a rollback.
+class Transaction {
+public:
+    explicit Transaction(ExportTable& table);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    ExportTable& table_;
+    bool open_ = true;
+};
+
+} // namespace kobrenta
