@@ -130,16 +130,26 @@ char32_t nextCodePoint(std::string_view s, std::size_t& pos) {
     return cp;
 }
 
+// The byte of each code point up to the highest one the code page has (U+2122); 0 where
+// there is none.
+constexpr char32_t kHighestCodePoint = 0x2122;
+
+constexpr std::array<std::uint8_t, kHighestCodePoint + 1> makeEncodeTable() {
+    std::array<std::uint8_t, kHighestCodePoint + 1> table{};
+    for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+        table[kHighHalf[i]] = static_cast<std::uint8_t>(0x80 + i);
+    }
+    return table;
+}
+
+constexpr auto kEncode = makeEncodeTable();
+
 char encode(char32_t cp) {
     if (cp < 0x80) {
         return static_cast<char>(cp);
     }
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
-        if (kHighHalf[i] == cp) {
-            return static_cast<char>(0x80 + i);
-        }
-    }
-    return '?';
+    const std::uint8_t byte = cp <= kHighestCodePoint ? kEncode[cp] : 0;
+    return byte != 0 ? static_cast<char>(byte) : '?';
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // What the export table tests share: a scratch directory, a connection of their own to
 // look at the file as any other SQLite client would, and another process holding a lock.
 
+#include "tests/support/tempdir.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,23 +16,8 @@
 
 namespace kobrenta::test {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("kobrenta-table-" + std::to_string(::getpid()) + "-" + std::to_string(next_++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    static inline int next_ = 0;
-    std::filesystem::path path_;
-};
+// The tests' scratch directory.
+using ScratchDir = TempDir;
 
 // A plain connection to the file, as the sqlite3 tool would have.
 class RawDb {
