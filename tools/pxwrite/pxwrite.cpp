@@ -85,22 +85,17 @@ TypeInfo typeInfo(Type type) {
         return {pxfTimestamp, 8};
     case Type::Memo:
         return {pxfMemoBLOb, 0};
-    case Type::Blob:
-        return {pxfBLOb, 0};
     }
     fail("unknown field type");
-}
-
-bool isBlob(Type type) {
-    return type == Type::Memo || type == Type::Blob;
 }
 
 int checkedSize(const Field& field) {
     const int fixed = typeInfo(field.type).size;
     if (fixed != 0)
         return fixed;
-    const bool fits = field.type == Type::Alpha ? field.size >= 1 && field.size <= 255
-                                                : field.size >= 11 && field.size <= 250;
+    const int smallest = field.type == Type::Alpha ? 1 : 11;
+    const int largest = field.type == Type::Alpha ? 255 : 250;
+    const bool fits = field.size >= smallest && field.size <= largest;
     if (!fits)
         fail("field " + field.name + " has an invalid size " + std::to_string(field.size));
     return field.size;
@@ -152,7 +147,7 @@ public:
 
     void operator()(const Blank&) const { out_.isnull = 1; }
     void operator()(const std::string& value) const {
-        require(field_.type == Type::Alpha || isBlob(field_.type));
+        require(field_.type == Type::Alpha || field_.type == Type::Memo);
         text_ = field_.type == Type::Alpha ? value.substr(0, std::size_t(field_.size)) : value;
         out_.value.str.val = text_.data();
         out_.value.str.len = static_cast<int>(text_.size());
@@ -244,8 +239,8 @@ void writeTable(const std::filesystem::path& path, const std::vector<Field>& fie
         fail("a table needs at least one field");
     for (const Field& field : fields)
         checkedSize(field);
-    const bool hasBlobs =
-        std::any_of(fields.begin(), fields.end(), [](const Field& f) { return isBlob(f.type); });
+    const bool hasBlobs = std::any_of(fields.begin(), fields.end(),
+                                      [](const Field& f) { return f.type == Type::Memo; });
     std::filesystem::remove(blobFileOf(path));
     {
         FilePointer file(std::fopen(path.c_str(), "w+b"));

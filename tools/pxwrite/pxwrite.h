@@ -3,7 +3,8 @@
 // Writes Paradox tables with pxlib: the fixtures of the reader's tests and the stock tables
 // (Prehledy.DB, Prijeti.DB, TSvyb.DB, TScheck.DB) of test and demo installations. Texts are
 // windows-1250 bytes and are stored as they are (cut to the field's width); memos go to the
-// table's .MB file. The header declares the code page given in the options.
+// table's .MB file. (pxlib writes no binary blobs; the reader meets those in real tables.) The
+// header declares the code page given in the options.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +26,6 @@ enum class Type {
     Time,          // T
     Timestamp,     // @
     Memo,          // M, size: bytes kept in the record + 10, 11 to 250
-    Blob,          // B, binary, size as for Memo
 };
 
 struct Field {
@@ -53,7 +53,8 @@ struct Timestamp {
 
 struct Blank {};
 
-// A field's value: Blank for any type; a text (windows-1250 bytes) for Alpha, Memo and Blob;
+// A field's value: Blank for any type (pxlib numbers a blank AutoIncrement itself); a text
+// (windows-1250 bytes) for Alpha and Memo;
 // a double for Number and Money (an integer is taken too); an integer for Short, Long and
 // AutoIncrement; bool, Date, Time and Timestamp for their types.
 using Value = std::variant<Blank, std::string, double, std::int32_t, bool, Date, Time, Timestamp>;
@@ -66,7 +67,7 @@ struct Options {
 // The .MB file that goes with a table file: the same name with the extension ".MB".
 std::filesystem::path blobFileOf(const std::filesystem::path& table);
 
-// Writes the table `path` and, when a field is a memo or blob, its .MB file, replacing both.
+// Writes the table `path` and, when a field is a memo, its .MB file, replacing both.
 // Throws std::runtime_error on a value that does not fit its field or when pxlib fails.
 void writeTable(const std::filesystem::path& path, const std::vector<Field>& fields,
                 const std::vector<Record>& records, const Options& options = {});
