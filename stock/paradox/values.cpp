@@ -7,7 +7,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace kobrenta::paradox {
 namespace {
@@ -126,9 +125,8 @@ std::string formatDate(std::int32_t dayNumber) {
     if (dayNumber < kFirstDay || dayNumber > kLastDay)
         throw Damage("datum mimo rozsah let 1 až 9999");
     const CivilDate date = civilFromDays(std::int64_t{dayNumber} - kUnixEpochDay);
-    char year[8];
-    std::snprintf(year, sizeof year, "%04d", static_cast<int>(date.year));
-    return twoDigits(date.day) + "." + twoDigits(date.month) + "." + year;
+    return twoDigits(date.day) + "." + twoDigits(date.month) + "." + twoDigits(date.year / 100) +
+           twoDigits(date.year % 100);
 }
 
 std::string formatTime(std::int32_t milliseconds) {

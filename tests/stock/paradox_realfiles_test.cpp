@@ -12,9 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <regex>
 
 using namespace kobrenta;
 namespace fs = std::filesystem;
@@ -73,10 +73,24 @@ void expectText(const paradox::Table& table, std::size_t field, const QJsonValue
     }
 }
 
+// "-12.5", "100000": optional minus, digits without leading zeros, a fraction without
+// trailing zeros, no exponent.
+bool isPlainDecimal(const std::string& text) {
+    const std::size_t start = text.starts_with('-') ? 1 : 0;
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(start, point - start);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    const auto digits = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return !whole.empty() && digits(whole) && digits(fraction) &&
+           (whole == "0" || whole[0] != '0') &&
+           (point == std::string::npos || (!fraction.empty() && fraction.back() != '0'));
+}
+
 void expectNumber(const paradox::Table& table, std::size_t field, const QJsonValue& value) {
-    static const std::regex plainDecimal(R"(-?(0|[1-9][0-9]*)(\.[0-9]*[1-9])?)");
     const std::string text = table.text(field);
-    EXPECT_TRUE(std::regex_match(text, plainDecimal)) << text;
+    EXPECT_TRUE(isPlainDecimal(text)) << text;
     EXPECT_EQ(std::stod(text), value.toDouble()) << text;
 }
 
