@@ -190,3 +190,31 @@ TEST(ParadoxWrittenTables, MemoInTheMbWithoutTheMbFileIsAnError) {
     EXPECT_NE(error.find("Prehledy.DB"), std::string::npos) << error;
     EXPECT_NE(error.find(cp(".MB")), std::string::npos) << error;
 }
+
+namespace {
+
+// The same table in the Paradox 3 layout: no data header (so no code page) and a table name
+// of 79 bytes; the header keeps its size, the data blocks stay where they are.
+std::string asParadox3(const std::string& db, std::size_t fieldCount) {
+    const std::size_t names = 0x78 + fieldCount * 2 + 4 + fieldCount * 4;
+    const std::size_t headerSize = std::uint8_t(db[2]) | std::uint8_t(db[3]) << 8;
+    std::string header = db.substr(0, 0x58) + db.substr(0x78, names - 0x78) + db.substr(names, 79) +
+                         db.substr(names + 261, headerSize - names - 261);
+    header.resize(headerSize, '\0');
+    header[0x39] = 3;
+    return header + db.substr(headerSize);
+}
+
+} // namespace
+
+TEST(ParadoxWrittenTables, Paradox3TableWithoutCodePageReadsAsWindows1250) {
+    TempFolder dir;
+    writeVehicles(dir / "Prijeti.DB", 100);
+    writeBytes(dir / "Prijeti.DB", asParadox3(readBytes(dir / "Prijeti.DB"), 6));
+    Table table(dir / "Prijeti.DB");
+    EXPECT_EQ(table.fileVersion(), 30);
+    EXPECT_EQ(table.declaredCodePage(), 0);
+    ASSERT_TRUE(table.locate("CIS_ZAK", "1099"));
+    EXPECT_EQ(table.text("ZNACKA_VOZIDLA"), cp("Škoda Octavia žluťoučký kůň"));
+    EXPECT_EQ(table.text("Fotky"), "Foto\\99_1.jpg\r\nFoto\\99_2.jpg");
+}
