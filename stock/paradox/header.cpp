@@ -36,13 +36,13 @@ int fileVersionFromId(std::uint8_t id) {
         return 50;
     if (id == 12)
         return 70;
-    throw Damage("neznámá verze souboru (" + std::to_string(id) + ")");
+    throw Unsupported("neznámá verze souboru Paradoxu (" + std::to_string(id) + ")");
 }
 
 void checkFixedPart(std::string_view bytes, std::uint64_t fileSize, const Header& header) {
     const std::uint8_t fileType = byteAt(bytes, kFileType);
     if (fileType != 0 && fileType != 2)
-        throw Damage("soubor není datová tabulka (typ " + std::to_string(fileType) + ")");
+        throw Unsupported("soubor není datová tabulka (typ " + std::to_string(fileType) + ")");
     if (header.headerSize < kFixedHeaderSize || header.headerSize > fileSize)
         throw Damage("velikost hlavičky nesouhlasí se souborem");
     if (header.recordSize == 0 || header.recordSize > header.blockSize - 6)
@@ -221,7 +221,7 @@ Header parseHeader(std::string_view bytes, std::uint64_t fileSize) {
 
     const bool hasDataHeader = header.fileVersion >= 40;
     if (isEncrypted(bytes, hasDataHeader))
-        throw Damage("tabulka je chráněna heslem");
+        throw Unsupported("tabulka je chráněna heslem, program ji neumí číst");
     if (hasDataHeader)
         header.codePage = le16(bytes, kCodePage);
     const std::uint16_t fieldCount = le16(bytes, kFieldCount);

@@ -19,7 +19,7 @@ std::optional<std::filesystem::path> blobFilePath(const std::filesystem::path& t
 }
 
 std::string valueWhere(const Field& field, std::uint32_t record) {
-    return "pole " + field.name + ", záznam " + std::to_string(record + 1);
+    return "pole " + cp1250::toUtf8(field.name) + ", záznam " + std::to_string(record + 1);
 }
 
 } // namespace
@@ -29,14 +29,20 @@ template <typename Function> decltype(auto) Table::guarded(Function&& function) 
         return function();
     } catch (const Damage& damage) {
         throwDamaged(damage);
+    } catch (const Unsupported& unsupported) {
+        throw Error(displayPath(path_) + ": " + cp1250::fromUtf8(unsupported.what()) + ".");
     }
 }
 
 Table::Table(const std::filesystem::path& path, std::optional<int> codePage)
     : path_(existingPath(path)) {
     guarded([&] {
-        open(codePage);
-        return 0;
+        file_.emplace(path_);
+        readHeader();
+        useCodePage(codePage.value_or(header_.codePage));
+        readBlocks();
+        openBlobFile();
+        first();
     });
 }
 
@@ -45,15 +51,17 @@ void Table::throwDamaged(const std::exception& damage) const {
                 cp1250::fromUtf8(damage.what()) + ").");
 }
 
-void Table::open(std::optional<int> codePage) {
-    file_.emplace(path_);
-    const std::string fixedPart =
-        file_->read(0, std::min<std::uint64_t>(file_->size(), kFixedHeaderSize));
+void Table::readHeader() {
+    const std::uint64_t size = file_->size();
+    const std::string fixedPart = file_->read(0, std::min<std::uint64_t>(size, kFixedHeaderSize));
     const std::uint16_t headerSize = declaredHeaderSize(fixedPart);
-    header_ = parseHeader(file_->read(0, std::min<std::uint64_t>(file_->size(), headerSize)),
-                          file_->size());
+    header_ = parseHeader(file_->read(0, std::min<std::uint64_t>(size, headerSize)), size);
+}
+
+// Field names are looked up in windows-1250 without regard to letter case.
+void Table::useCodePage(int codePage) {
     try {
-        converter_ = CodePageConverter(codePage.value_or(header_.codePage));
+        converter_ = CodePageConverter(codePage);
     } catch (const Error& error) {
         throw Error(displayPath(path_) + ": " + error.what());
     }
@@ -62,6 +70,9 @@ void Table::open(std::optional<int> codePage) {
         fields_[i].name = converter_.toCp1250(fields_[i].name);
         fieldsByName_.try_emplace(cp1250::toUpper(fields_[i].name), i);
     }
+}
+
+void Table::readBlocks() {
     blocks_ = readBlockChain(header_, file_->size(), [this](std::uint64_t offset) {
         return file_->read(offset, kBlockHeadSize);
     });
@@ -69,11 +80,14 @@ void Table::open(std::optional<int> codePage) {
         blockStarts_.push_back(start);
         start += block.records;
     }
+}
+
+// Without a .MB file the values kept whole in their records still read; the others fail.
+void Table::openBlobFile() {
     const bool hasBlobs = std::any_of(fields_.begin(), fields_.end(),
                                       [](const Field& f) { return isBlobType(f.type); });
     if (const auto mb = blobFilePath(path_); hasBlobs && mb)
         blobs_.emplace(ReadOnlyFile(*mb));
-    first();
 }
 
 void Table::first() {

@@ -66,7 +66,10 @@ public:
     bool locate(std::string_view fieldName, std::string_view value);
 
 private:
-    void open(std::optional<int> codePage);
+    void readHeader();
+    void useCodePage(int codePage);
+    void readBlocks();
+    void openBlobFile();
     std::size_t fieldIndex(std::string_view fieldName) const;
     std::string_view fieldBytes(std::uint32_t record, std::size_t field) const;
     std::string valueText(std::uint32_t record, std::size_t field) const;
