@@ -107,6 +107,7 @@ std::string Table::text(std::string_view fieldName) const {
 }
 
 std::string Table::text(std::size_t field) const {
+    checkFieldIndex(field);
     if (recordCount() == 0)
         return "";
     return guarded([&] { return valueText(current_, field); });
@@ -117,6 +118,7 @@ std::string Table::rawBytes(std::string_view fieldName) const {
 }
 
 std::string Table::rawBytes(std::size_t field) const {
+    checkFieldIndex(field);
     if (recordCount() == 0)
         return "";
     return guarded([&] { return valueBytes(current_, field); });
@@ -139,6 +141,12 @@ std::size_t Table::fieldIndex(std::string_view fieldName) const {
         throw Error(displayPath(path_) + cp1250::fromUtf8(": tabulka nemá pole ") +
                     std::string(fieldName) + ".");
     return found->second;
+}
+
+void Table::checkFieldIndex(std::size_t field) const {
+    if (field >= fields_.size())
+        throw Error(displayPath(path_) + cp1250::fromUtf8(": tabulka nemá pole číslo ") +
+                    std::to_string(field + 1) + ".");
 }
 
 const std::unordered_map<std::string, std::uint32_t>& Table::indexOf(std::size_t field) {

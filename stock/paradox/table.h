@@ -71,6 +71,7 @@ private:
     void readBlocks();
     void openBlobFile();
     std::size_t fieldIndex(std::string_view fieldName) const;
+    void checkFieldIndex(std::size_t field) const;
     std::string_view fieldBytes(std::uint32_t record, std::size_t field) const;
     std::string valueText(std::uint32_t record, std::size_t field) const;
     std::string valueBytes(std::uint32_t record, std::size_t field) const;

@@ -175,6 +175,7 @@ TEST(ParadoxWrittenTables, UnknownFieldAndMissingTableNameTheTable) {
     EXPECT_NE(error.find("Prijeti.DB"), std::string::npos) << error;
     EXPECT_NE(error.find("STAV_TACHOM"), std::string::npos) << error;
     EXPECT_THROW(table.locate("STAV_TACHOM", "1"), Error);
+    EXPECT_THROW(table.text(table.fields().size()), Error);
 
     error = errorText([&] { Table(dir / "TScheck.DB"); });
     EXPECT_NE(error.find("TScheck.DB"), std::string::npos) << error;
