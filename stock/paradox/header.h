@@ -57,7 +57,8 @@ struct Header {
 };
 
 // Parses and checks the whole header (`bytes`: the first declaredHeaderSize bytes of a file
-// of `fileSize` bytes). Throws Damage.
+// of `fileSize` bytes). Throws Damage, or Unsupported for a sound file the reader does not
+// handle.
 Header parseHeader(std::string_view bytes, std::uint64_t fileSize);
 
 // The part of the header that every table has, and the header size it declares (bytes 2-3),
