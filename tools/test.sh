@@ -6,3 +6,10 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure
+
+# The Paradox reader's tests once more under AddressSanitizer and UBSan.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON \
+    -DKOBRENTA_SANITIZE=ON
+cmake --build build-asan --target test_paradox
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-asan -R '^test_paradox$' --output-on-failure
