@@ -1,14 +1,66 @@
 #include "app/batch.h"
 
+#include "app/consolefeedback.h"
+#include "app/cp1250.h"
+#include "app/directories.h"
+#include "app/error.h"
+#include "app/paths.h"
+#include "app/startup.h"
+#include "stock/exporttable.h"
+#include "stock/extraction.h"
+#include "stock/vehiclequery.h"
+
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 
 namespace kobrenta {
+namespace {
+
+void extractStep(ConsoleFeedback&) {
+    const RunState state = readStartFiles(programDirectory());
+    extractStock(state.directories, state.aliases);
+}
+
+void loadStep(ConsoleFeedback& console) {
+    RunState state = readStartFiles(programDirectory());
+    loadStartSettings(state);
+    ExportTable table(fsPath(state.directories.exportTable));
+    VehicleQuery query(table);
+    query.open();
+    importStock(state, table, query);
+    const std::size_t marked = countMarked(query);
+    console.line(selectedCountText(marked));
+    if (static_cast<long long>(marked) > state.settings.selectionLimit) {
+        console.warn(kWarningTitle, limitWarningText(state.settings.selectionLimit));
+    }
+    console.line(totalCountText(query.recordCount()));
+}
+
+} // namespace
 
 int runBatch(std::string_view step) {
-    // The steps join as the stock import, the feed and the send land.
-    std::fprintf(stderr, "Neznámý krok dávkového režimu: %s\n", std::string(step).c_str());
-    return kBatchUnknownStep;
+    static const std::map<std::string_view, std::function<void(ConsoleFeedback&)>> steps = {
+        {"extract", extractStep},
+        {"load", loadStep},
+    };
+    ConsoleFeedback console;
+    const auto it = steps.find(step);
+    if (it == steps.end()) {
+        std::fprintf(stderr, "Neznámý krok dávkového režimu: %s\n", std::string(step).c_str());
+        return kBatchUnknownStep;
+    }
+    try {
+        it->second(console);
+        return kBatchOk;
+    } catch (const Error& error) {
+        console.inform("Chyba", error.what());
+        return kBatchFailed;
+    } catch (const std::exception& error) {
+        console.inform("Chyba", cp1250::fromUtf8(error.what()));
+        return kBatchFailed;
+    }
 }
 
 } // namespace kobrenta

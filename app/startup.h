@@ -1,0 +1,51 @@
+#pragma once
+
+// The parts of the start sequence that need no window: the small files of the installation,
+// the directories, the settings file and the stock import. The window runs them when it is
+// first shown; the batch mode runs them in the same order.
+
+#include "app/aliases.h"
+#include "app/directories.h"
+#include "app/installationfiles.h"
+#include "app/settings.h"
+
+#include <string>
+
+namespace kobrenta {
+
+class ExportTable;
+class VehicleQuery;
+
+// What the program holds for its whole run once the start files are read.
+struct RunState {
+    Directories directories;
+    Aliases aliases;
+    TransferMode transferMode = TransferMode::Passive;
+    std::string clientName;
+    SellerHeader sellerHeader;
+    std::string photoHostPassword;
+    Settings settings;
+};
+
+// Reads the transfer mode, the client name and the seller header, fixes the directories,
+// makes the photo host's password readable and reads aliases.ini. Missing files leave their
+// defaults; an aliases.ini with a bad code page throws Error.
+RunState readStartFiles(const std::string& programDir);
+
+// Loads Kobrenta.ddd into `state.settings` (see loadSettings: a limit that is no whole number
+// throws Error and leaves the settings half read).
+void loadStartSettings(RunState& state);
+
+// Runs the stock extraction, then loads its interchange file into the export table.
+void importStock(const RunState& state, ExportTable& table, VehicleQuery& query);
+
+// Number of rows whose OZNACENO is yes.
+std::size_t countMarked(VehicleQuery& query);
+
+// The texts of the two count labels and of the limit warning.
+std::string selectedCountText(std::size_t marked);
+std::string totalCountText(std::size_t total);
+std::string limitWarningText(int selectionLimit);
+inline constexpr const char* kWarningTitle = "Varování ...";
+
+} // namespace kobrenta
