@@ -1,0 +1,182 @@
+#include "tools/demo/installation.h"
+
+#include "app/cp1250.h"
+#include "app/textfile.h"
+#include "tools/demo/demostock.h"
+#include "tools/stockgen/photos.h"
+#include "tools/stockgen/stocktables.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace kobrenta::demo {
+namespace {
+
+namespace fs = std::filesystem;
+using stockgen::StockVehicle;
+
+constexpr int kDatabases = 2;
+constexpr std::size_t kAktualRecordLines = 27;
+
+// The folders of the installation, below its root.
+struct Layout {
+    fs::path root;
+    fs::path program() const { return root / "PRG"; }
+    fs::path stockData(int database) const {
+        return root / (database == 1 ? "Data" : "Data" + std::to_string(database));
+    }
+    fs::path exportData() const { return root / "WWW_Export" / "Data"; }
+    fs::path settings() const { return exportData() / "Setting"; }
+    fs::path exportTable() const { return root / "WWW_Export" / "DB"; }
+};
+
+std::string cp(const char* utf8) {
+    return cp1250::fromUtf8(utf8);
+}
+
+// A folder as the program's files name it: windows-1250, ending in "/".
+std::string directoryText(const fs::path& dir) {
+    const std::string utf8 = dir.string() + "/";
+    const std::string text = cp1250::fromUtf8(utf8);
+    if (cp1250::toUtf8(text) != utf8)
+        throw std::runtime_error("the folder name " + utf8 +
+                                 " has characters that windows-1250 cannot hold");
+    return text;
+}
+
+void writeLines(const fs::path& path, const std::vector<std::string>& lines) {
+    fs::create_directories(path.parent_path());
+    if (!writeTextFile(path, lines))
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void checkFolderIsOurs(const fs::path& dir) {
+    if (!fs::exists(dir))
+        return;
+    if (!fs::is_directory(dir))
+        throw std::runtime_error(dir.string() + " is not a folder");
+    const bool empty = fs::directory_iterator(dir) == fs::directory_iterator();
+    if (!empty && !fs::exists(dir / kMarkerFile))
+        throw std::runtime_error(dir.string() +
+                                 " holds files of something else; choose an empty or new folder");
+}
+
+// Every address of the program points at the stand-in ad server on loopback.
+void writeServerAddresses(const Layout& layout) {
+    const std::string ftp = "127.0.0.1:" + std::to_string(kFtpPort);
+    const std::string http = "http://127.0.0.1:" + std::to_string(kHttpPort);
+    writeLines(layout.program() / "Servery.ini",
+               {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=127.0.0.1:" + std::to_string(kHttpPort),
+                "", "[Foto]", "FtpHost=" + ftp, "BaseUrl=" + http + "/foto/",
+                "CredentialsUrl=" + http + "/config/Tebla.zip"});
+    writeLines(layout.settings() / "FTP_Host.ddd", {ftp});
+}
+
+void writeProgramFolder(const Layout& layout, const fs::path& program) {
+    fs::create_directories(layout.program());
+    fs::copy_file(program, layout.program() / "kobrenta-export",
+                  fs::copy_options::overwrite_existing);
+    writeLines(layout.program() / "aliases.ini",
+               {"[BAZAR]", "PATH=" + directoryText(layout.exportTable()), "", "[BAZAR1]",
+                "PATH=" + directoryText(layout.stockData(1)), "", "[BAZAR2]",
+                "PATH=" + directoryText(layout.stockData(2))});
+    // Any path inside the host's data: the host folder is cut at its second "/" from the end.
+    writeLines(layout.program() / "Route.ddd", {directoryText(layout.stockData(1))});
+    writeLines(layout.program() / "Route_Seznam_Zobraz.ddd",
+               {"TRUE", "TRUE", "FALSE", "FALSE", "FALSE"});
+    writeServerAddresses(layout);
+}
+
+// Photos with a _WEB variant, except one vehicle whose photos only have a _MAX one.
+std::vector<std::string> photoVariantsOf(const StockVehicle& vehicle) {
+    if (vehicle.cisZak == "31003")
+        return {"_MAX"};
+    return {"_WEB"};
+}
+
+void writeStockDatabase(const Layout& layout, int database,
+                        const std::vector<StockVehicle>& stock) {
+    const fs::path dir = layout.stockData(database);
+    fs::create_directories(dir);
+    stockgen::writeStockTables(dir, stock);
+    for (const StockVehicle& vehicle : stock)
+        stockgen::writePhotos(dir, vehicle, photoVariantsOf(vehicle));
+}
+
+void writeHostSettings(const Layout& layout) {
+    writeLines(layout.stockData(1) / "INI" / "parametry.ini",
+               {"[DPH]", "DPHZaklSaz=21", "DPHSnizSaz=12", "", "[Tisk]", "PocetKopii=2"});
+}
+
+void writeExportSettings(const Layout& layout) {
+    writeLines(layout.exportData() / "Rezim_Pr.ddd", {"PASIVE"});
+    writeLines(layout.settings() / "Sys_Nast.txt", {cp("AUTO NOVÁK s.r.o."), "AutoNovak"});
+    writeLines(layout.settings() / "Hlavicka.txt",
+               {cp("AUTO NOVÁK s.r.o."), cp("Prodej a výkup ojetých vozidel"), cp("IČ: 25874123"),
+                cp("Průmyslová 1284"), cp("Kolín"), "280 02", "321 712 450", "321 712 451",
+                "603 458 217", "prodej@autonovak.example", "www.autonovak.example",
+                cp("Více než 40 vozů skladem, výkup za hotové, protiúčet, financování na "
+                   "splátky i leasing."),
+                cp("Po–Pá 8:00–18:00, So 8:00–12:00"), cp("Ke každému vozu zimní pneu zdarma."),
+                cp("Středočeský kraj")});
+}
+
+// A record of the photo service's list: lines 18 to 23 the photos, line 24 the key; the
+// program reads nothing else, the rest shows the vehicle as the service lists it.
+std::vector<std::string> aktualRecord(const StockVehicle& vehicle, const std::string& key,
+                                      const std::string& stockFolder) {
+    std::vector<std::string> lines(kAktualRecordLines);
+    lines[0] = vehicle.znackaVozidla;
+    lines[1] = vehicle.prodejCena;
+    lines[2] = vehicle.barvaVozidla;
+    lines[3] = vehicle.palivo;
+    for (std::size_t slot = 0; slot < 6 && slot < vehicle.fotky.size(); ++slot)
+        lines[17 + slot] = stockFolder + "\\" + vehicle.fotky[slot];
+    lines[23] = key;
+    lines[24] = vehicle.stavZakazky;
+    return lines;
+}
+
+// Vehicles on offer that have photos; keys with the database prefix, as two databases are
+// enabled.
+void writeAktual(const Layout& layout, const std::vector<std::vector<StockVehicle>>& stocks) {
+    std::vector<std::string> lines;
+    for (int database = 1; database <= kDatabases; ++database) {
+        const std::string prefix(1, char('A' + database - 1));
+        const std::string folder = layout.stockData(database).filename().string();
+        for (const StockVehicle& vehicle : stocks[std::size_t(database - 1)]) {
+            if (vehicle.stavZakazky != cp("nabízeno") || vehicle.fotky.empty())
+                continue;
+            const auto record = aktualRecord(vehicle, prefix + vehicle.cisZak, folder);
+            lines.insert(lines.end(), record.begin(), record.end());
+        }
+    }
+    writeLines(layout.exportData() / "Aktual.txt", lines);
+}
+
+fs::path withoutTrailingSeparator(const fs::path& dir) {
+    const fs::path normal = fs::absolute(dir).lexically_normal();
+    return normal.has_filename() || normal == normal.root_path() ? normal : normal.parent_path();
+}
+
+} // namespace
+
+void createDemoInstallation(const fs::path& dir, const fs::path& program) {
+    const Layout layout{withoutTrailingSeparator(dir)};
+    directoryText(layout.root); // fails early on a name the program's files cannot hold
+    checkFolderIsOurs(layout.root);
+    fs::create_directories(layout.root);
+    writeLines(layout.root / kMarkerFile, {"kobrenta-export demo installation"});
+    writeProgramFolder(layout, program);
+    std::vector<std::vector<StockVehicle>> stocks;
+    for (int database = 1; database <= kDatabases; ++database) {
+        stocks.push_back(demoStock(database));
+        writeStockDatabase(layout, database, stocks.back());
+    }
+    writeHostSettings(layout);
+    writeExportSettings(layout);
+    writeAktual(layout, stocks);
+    fs::create_directories(layout.exportTable());
+}
+
+} // namespace kobrenta::demo
