@@ -217,7 +217,7 @@ StockVehicle vehicleOf(const DemoCar& car, int index) {
     v.palivo = cp(car.fuel);
     v.stavTachom = std::to_string(car.km);
     setDates(v, car, index);
-    v.pocetMajitelu = index % 4 == 0 ? "2" : "1";
+    v.pocetMajitelu = index % 4 == 3 ? "2" : "1";
     const bool utility = std::string_view(car.kind) == "užitkový";
     v.variantaTs = utility ? "1" : "0";
     v.obsahMotoru = std::to_string(car.ccm);

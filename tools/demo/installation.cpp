@@ -74,8 +74,11 @@ void writeServerAddresses(const Layout& layout) {
 
 void writeProgramFolder(const Layout& layout, const fs::path& program) {
     fs::create_directories(layout.program());
-    fs::copy_file(program, layout.program() / "kobrenta-export",
-                  fs::copy_options::overwrite_existing);
+    // Copied beside and renamed, so that a copy that is running meanwhile is not disturbed.
+    const fs::path target = layout.program() / "kobrenta-export";
+    const fs::path copy = layout.program() / "kobrenta-export.new";
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::rename(copy, target);
     writeLines(layout.program() / "aliases.ini",
                {"[BAZAR]", "PATH=" + directoryText(layout.exportTable()), "", "[BAZAR1]",
                 "PATH=" + directoryText(layout.stockData(1)), "", "[BAZAR2]",
