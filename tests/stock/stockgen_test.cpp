@@ -187,3 +187,9 @@ TEST(StockGenerator, PhotosAreDistinctJpegFilesWithTheirVariants) {
     }
     EXPECT_EQ(contents.size(), 3u);
 }
+
+TEST(StockGenerator, PictureLabelsAreClippedAndLibjpegErrorsThrow) {
+    EXPECT_EQ(jpegSize(stockgen::jpegPicture(8, 6, {}, "1234567890/1234567890-1")),
+              std::make_pair(8, 6));
+    EXPECT_THROW(stockgen::jpegPicture(70000, 1, {}, ""), std::runtime_error); // too wide
+}

@@ -167,6 +167,8 @@ fs::path withoutTrailingSeparator(const fs::path& dir) {
 void createDemoInstallation(const fs::path& dir, const fs::path& program) {
     const Layout layout{withoutTrailingSeparator(dir)};
     directoryText(layout.root); // fails early on a name the program's files cannot hold
+    if (!fs::is_regular_file(program))
+        throw std::runtime_error("no program file " + program.string() + "; build it first");
     checkFolderIsOurs(layout.root);
     fs::create_directories(layout.root);
     writeLines(layout.root / kMarkerFile, {"kobrenta-export demo installation"});

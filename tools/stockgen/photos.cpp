@@ -62,9 +62,10 @@ struct Picture {
         , height(h)
         , pixels(std::size_t(w) * std::size_t(h) * 3) {}
 
+    // Fills the rectangle, clipped to the picture (a long label may not fit).
     void fill(int x, int y, int w, int h, Rgb colour) {
-        for (int row = y; row < y + h; ++row)
-            for (int column = x; column < x + w; ++column)
+        for (int row = std::max(y, 0); row < std::min(y + h, height); ++row)
+            for (int column = std::max(x, 0); column < std::min(x + w, width); ++column)
                 set(column, row, colour);
     }
     void set(int x, int y, Rgb colour) {
