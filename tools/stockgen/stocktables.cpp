@@ -51,25 +51,17 @@ px::Record overviewRecord(const StockVehicle& v) {
             text(v.prodejCena), text(v.vykon),       text(joinPhotoLines(v.fotky))};
 }
 
+px::Value logical(std::optional<bool> value) {
+    return value ? px::Value(*value) : px::Value(px::Blank{});
+}
+
 px::Record intakeRecord(const StockVehicle& v) {
-    const px::Value metaliza = v.metaliza ? px::Value(*v.metaliza) : px::Value(px::Blank{});
-    return {text(v.cisZak),
-            text(v.druhVozidla),
-            text(v.znackaVozidla),
-            text(v.vykupRezerva1),
-            text(v.vykupRezerva2),
-            text(v.barvaVozidla),
-            metaliza,
-            text(v.palivo),
-            text(v.stavTachom),
-            text(v.provozOd),
-            text(v.mesicVyroby),
-            text(v.rokVyroby),
-            text(v.pocetMajitelu),
-            text(v.stkDo),
-            text(v.variantaTs),
-            text(v.obsahMotoru),
-            text(v.nosnost)};
+    return {text(v.cisZak),        text(v.druhVozidla),   text(v.znackaVozidla),
+            text(v.vykupRezerva1), text(v.vykupRezerva2), text(v.barvaVozidla),
+            logical(v.metaliza),   text(v.palivo),        text(v.stavTachom),
+            text(v.provozOd),      text(v.mesicVyroby),   text(v.rokVyroby),
+            text(v.pocetMajitelu), text(v.stkDo),         text(v.variantaTs),
+            text(v.obsahMotoru),   text(v.nosnost)};
 }
 
 bool equipmentIn(const StockVehicle& v, EquipmentRecord table) {
