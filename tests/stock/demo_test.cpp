@@ -112,6 +112,7 @@ TEST(DemoInstallation, SettingsFilesAreWindows1250WithCrLf) {
     EXPECT_EQ(header[4], cp("Kolín"));
     EXPECT_EQ(demo.lines("WWW_Export/Data/Setting/Sys_Nast.txt").at(1), "AutoNovak");
     EXPECT_EQ(demo.lines("WWW_Export/Data/Rezim_Pr.ddd"), std::vector<std::string>{"PASIVE"});
+    EXPECT_TRUE(readBytes(demo.root / "WWW_Export/Data/Setting/Foto.bmp").starts_with("BM"));
     // Nothing leaves loopback.
     for (const std::string& line : demo.lines("PRG/Servery.ini"))
         EXPECT_TRUE(line.empty() || line.starts_with("[") ||

@@ -6,6 +6,8 @@
 #include "tools/stockgen/photos.h"
 #include "tools/stockgen/stocktables.h"
 
+#include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -42,6 +44,14 @@ std::string directoryText(const fs::path& dir) {
         throw std::runtime_error("the folder name " + utf8 +
                                  " has characters that windows-1250 cannot hold");
     return text;
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    file.close();
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 void writeLines(const fs::path& path, const std::vector<std::string>& lines) {
@@ -111,7 +121,44 @@ void writeHostSettings(const Layout& layout) {
                {"[DPH]", "DPHZaklSaz=21", "DPHSnizSaz=12", "", "[Tisk]", "PocetKopii=2"});
 }
 
+void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+}
+
+// The header of a 24-bit Windows bitmap whose rows need no padding (width a multiple of 4).
+std::string bitmapHeader(std::uint32_t width, std::uint32_t height) {
+    std::string header = "BM";
+    appendLittleEndian(header, 54 + width * height * 3, 4); // file size
+    appendLittleEndian(header, 0, 4);
+    appendLittleEndian(header, 54, 4); // offset of the pixels
+    for (const std::uint32_t value : {40u, width, height})
+        appendLittleEndian(header, value, 4);
+    appendLittleEndian(header, 1, 2);  // planes
+    appendLittleEndian(header, 24, 2); // bits per pixel
+    header.append(24, '\0');           // no compression; sizes and palette left to readers
+    return header;
+}
+
+// The grid's photo icon, a 24 x 16 bitmap of a camera: a grey body with a light lens.
+std::string photoIcon() {
+    constexpr int kWidth = 24;
+    constexpr int kHeight = 16;
+    std::string bmp = bitmapHeader(kWidth, kHeight);
+    for (int y = kHeight - 1; y >= 0; --y) { // the bottom row comes first
+        for (int x = 0; x < kWidth; ++x) {
+            const bool lens = (x - 12) * (x - 12) + (y - 8) * (y - 8) <= 16;
+            const bool body =
+                (y >= 3 && y <= 13 && x >= 2 && x <= 21) || (y == 2 && x >= 8 && x <= 14);
+            bmp.append(3, lens ? char(0xE0) : body ? char(0x50) : char(0xFF));
+        }
+    }
+    return bmp;
+}
+
 void writeExportSettings(const Layout& layout) {
+    fs::create_directories(layout.settings());
+    writeBytes(layout.settings() / "Foto.bmp", photoIcon());
     writeLines(layout.exportData() / "Rezim_Pr.ddd", {"PASIVE"});
     writeLines(layout.settings() / "Sys_Nast.txt", {cp("AUTO NOVÁK s.r.o."), "AutoNovak"});
     writeLines(layout.settings() / "Hlavicka.txt",
