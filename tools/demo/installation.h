@@ -1,0 +1,25 @@
+#pragma once
+
+// The demo installation: a folder laid out as a dealer's PC has it, with the program in
+// PRG/, two stock databases of the host program with photos, the host's and the export's
+// settings files, and aliases and server addresses that keep every connection on loopback.
+
+#include <filesystem>
+#include <string>
+
+namespace kobrenta::demo {
+
+// Where the stand-in ad server of the demo listens (FTP and HTTP), on 127.0.0.1.
+inline constexpr int kFtpPort = 2121;
+inline constexpr int kHttpPort = 8080;
+
+// Builds the installation in `dir` with a copy of `program` as PRG/kobrenta-export (a copy:
+// the program finds its folder through /proc/self/exe, which resolves a link). Building it
+// again replaces what it wrote and keeps what the program wrote since (the export table,
+// Kobrenta.ddd). Refuses a folder that holds something else. Throws std::runtime_error.
+void createDemoInstallation(const std::filesystem::path& dir, const std::filesystem::path& program);
+
+// The marker file by which a folder is known to be a demo installation.
+inline constexpr const char* kMarkerFile = ".kobrenta-demo";
+
+} // namespace kobrenta::demo
