@@ -5,8 +5,8 @@
 #include "app/error.h"
 #include "app/textfile.h"
 #include "serverprocess.h"
-#include "transfer/ftpconnection.h"
 #include "tests/support/tempdir.h"
+#include "transfer/ftpconnection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kStopped = cp1250::fromUtf8("Přenos byl přerušen.");
-
 
 std::string randomBytes(std::size_t size) {
     std::mt19937 random(static_cast<unsigned>(size));

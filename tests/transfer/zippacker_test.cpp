@@ -2,9 +2,9 @@
 #include "app/error.h"
 #include "app/feedback.h"
 #include "app/textfile.h"
+#include "tests/support/tempdir.h"
 #include "transfer/zipdirectory.h"
 #include "transfer/zippacker.h"
-#include "tests/support/tempdir.h"
 
 #include <algorithm>
 #include <chrono>

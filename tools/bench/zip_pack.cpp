@@ -5,9 +5,9 @@
 // The progress dialog is stood in for by one that only counts its calls, so the time
 // includes the callbacks a real pack makes. Exit status 0 when the file was packed.
 
+#include "app/consolefeedback.h"
 #include "app/cp1250.h"
 #include "app/error.h"
-#include "app/consolefeedback.h"
 #include "transfer/zippacker.h"
 
 #include <cstdio>
