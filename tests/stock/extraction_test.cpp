@@ -99,8 +99,8 @@ public:
     }
     std::string interchangeFile() const { return readBytes(path("PRG/ASCII_DLumo.TXT")); }
 
-    // The records of the interchange file, each as its 39 lines.
-    std::vector<std::vector<std::string>> records() const {
+    // Extracts and returns the records of the interchange file, each as its 39 lines.
+    std::vector<std::vector<std::string>> extractRecords() const {
         const auto lines = splitLines(extract());
         std::vector<std::vector<std::string>> result;
         for (std::size_t i = 0; i < lines.size(); i += 39) {
@@ -323,9 +323,9 @@ TEST(Extraction, OnlyVehiclesOnOfferAndReservedOnesOnlyWithoutTheMarkerFile) {
     }
     stock[1].rezJmeno = cp("Jan Novák");
     inst.stock(1, stock);
-    EXPECT_EQ(column(inst.records(), 1), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(column(inst.extractRecords(), 1), (std::vector<std::string>{"1", "2"}));
     inst.leaveReservedOut();
-    EXPECT_EQ(column(inst.records(), 1), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(column(inst.extractRecords(), 1), (std::vector<std::string>{"1"}));
 }
 
 TEST(Extraction, DatabaseListGivesKeysAliasesAndPhotoFolders) {
@@ -339,7 +339,7 @@ TEST(Extraction, DatabaseListGivesKeysAliasesAndPhotoFolders) {
     }
     // Key, alias and the data folder of the photo, as in "A100 BAZAR1 Data".
     const auto summary = [&] {
-        const auto records = inst.records();
+        const auto records = inst.extractRecords();
         std::vector<std::string> result;
         for (const auto& r : records) {
             const std::string folder = r.at(30).substr(inst.host().size());
@@ -415,7 +415,7 @@ TEST(Extraction, DatesInspectionAndOdometer) {
         v.stavTachom = c.tachom;
     }
     inst.stock(1, stock);
-    const auto records = inst.records();
+    const auto records = inst.extractRecords();
     ASSERT_EQ(records.size(), std::size(cases));
     for (std::size_t i = 0; i < records.size(); ++i) {
         std::vector<std::string> lines;
@@ -451,7 +451,7 @@ TEST(Extraction, PriceWithoutVatAtTheRateOfParametryIni) {
         if (c.ini) {
             inst.parameters(c.ini);
         }
-        const auto records = inst.records();
+        const auto records = inst.extractRecords();
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0].at(24), c.netPrice) << (c.ini ? c.ini : "no file");
         EXPECT_EQ(records[0].at(26), cp("CENA BEZ DPH, Odpočet DPH možný."));
@@ -489,7 +489,7 @@ TEST(Extraction, PhotoListTakesTheWebOrElseTheMaxVariantThatExists) {
         inst.files(1, c.files);
     }
     inst.stock(1, stock);
-    const auto lists = column(inst.records(), 31);
+    const auto lists = column(inst.extractRecords(), 31);
     ASSERT_EQ(lists.size(), std::size(cases));
     for (std::size_t i = 0; i < lists.size(); ++i) {
         std::string expected = cases[i].list;
@@ -506,7 +506,7 @@ TEST(Extraction, ALineBreakInsideAValueBecomesABlank) {
     first.vykupRezerva2 = cp("Garážováno.\r\nNekuřák.\nTažné.");
     first.vykupRezerva1 = technicalData({{1, "Octavia\r\nCombi"}});
     inst.stock(1, {first, onOffer("2")});
-    const auto records = inst.records();
+    const auto records = inst.extractRecords();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].at(26), cp("Garážováno. Nekuřák. Tažné."));
     EXPECT_EQ(records[0].at(4), "Octavia Combi");
