@@ -33,7 +33,8 @@ void loadStep(ConsoleFeedback& console) {
     const std::size_t marked = countMarked(query);
     console.line(selectedCountText(marked));
     if (static_cast<long long>(marked) > state.settings.selectionLimit) {
-        console.warn(kWarningTitle, limitWarningText(state.settings.selectionLimit));
+        console.warn(cp1250::fromUtf8(kWarningTitle),
+                     limitWarningText(state.settings.selectionLimit));
     }
     console.line(totalCountText(query.recordCount()));
 }

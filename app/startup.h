@@ -46,6 +46,7 @@ std::size_t countMarked(VehicleQuery& query);
 std::string selectedCountText(std::size_t marked);
 std::string totalCountText(std::size_t total);
 std::string limitWarningText(int selectionLimit);
+// UTF-8, like every literal in the source.
 inline constexpr const char* kWarningTitle = "Varování ...";
 
 } // namespace kobrenta

@@ -20,10 +20,27 @@ InterchangeRecord::lineOrder() {
     return order;
 }
 
+namespace {
+
+// A value holds one line: a line break inside it (a note typed on two lines, a memo) becomes
+// one blank, or the lines after it would be read as the next values and the next vehicles.
+void appendValueLine(std::string& out, std::string_view value) {
+    std::size_t start = 0;
+    for (auto lineBreak = value.find_first_of("\r\n"); lineBreak != std::string_view::npos;
+         lineBreak = value.find_first_of("\r\n", start)) {
+        out.append(value.substr(start, lineBreak - start));
+        out += ' ';
+        start = lineBreak + (value.substr(lineBreak, 2) == "\r\n" ? 2 : 1);
+    }
+    out.append(value.substr(start));
+    out += "\r\n";
+}
+
+} // namespace
+
 void appendRecord(std::string& out, const InterchangeRecord& record) {
     for (const auto member : InterchangeRecord::lineOrder()) {
-        out += record.*member;
-        out += "\r\n";
+        appendValueLine(out, record.*member);
     }
     out += kInterchangeSeparator;
     out += "\r\n";

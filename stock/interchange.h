@@ -2,7 +2,8 @@
 
 // The interchange file ASCII_DLumo.TXT: what the stock extraction writes and the loader reads.
 // One record per vehicle: 38 value lines in a fixed order, then a separator of 70 "-".
-// Windows-1250, every line ending in CR LF, values written as they stand.
+// Windows-1250, every line ending in CR LF, values written as they stand, except that a line
+// break inside a value is written as one blank.
 
 #include <array>
 #include <string>
