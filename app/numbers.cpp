@@ -7,7 +7,7 @@ namespace kobrenta {
 std::optional<int> parseWholeNumber(std::string_view text) {
     std::size_t pos = text.find_first_not_of(' ');
     pos = pos == std::string_view::npos ? text.size() : pos;
-    if (pos < text.size() && text[pos] == '+') {
+    if (pos + 1 < text.size() && text[pos] == '+' && text[pos + 1] != '-') {
         ++pos;
     }
     const char* first = text.data() + pos;

@@ -95,7 +95,8 @@ TEST(Settings, WholeNumberConversion) {
         int value;
     } cases[] = {{"150", true, 150}, {"  42", true, 42}, {"-3", true, -3},
                  {"+7", true, 7},    {"", false, 0},     {"42 ", false, 0},
-                 {"4 2", false, 0},  {"12x", false, 0},  {"99999999999", false, 0}};
+                 {"4 2", false, 0},  {"12x", false, 0},  {"99999999999", false, 0},
+                 {"+-5", false, 0},  {"+", false, 0},    {"-", false, 0}};
     for (const auto& c : cases) {
         if (c.valid) {
             EXPECT_EQ(parseSelectionLimit(c.text), c.value) << c.text;
