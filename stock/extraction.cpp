@@ -225,12 +225,25 @@ void writeInterchangeFile(const std::string& path, const std::string& text) {
     }
 }
 
+// Without the list no database is known to be enabled, and an empty interchange file would
+// make the loader delete every vehicle with the dealer's marks and photo choices. A missing
+// list is therefore an error that leaves the export table as it is; a list that enables no
+// database is the dealer's choice and empties the table.
+TextLines readDatabaseList(const std::string& path) {
+    auto lines = readTextFile(fsPath(path));
+    if (!lines) {
+        throw Error(cp1250::fromUtf8("Seznam skladových databází ") + path +
+                    cp1250::fromUtf8(" nelze přečíst; vozidla pro export zůstávají beze změny."));
+    }
+    return std::move(*lines);
+}
+
 } // namespace
 
 std::size_t extractStock(const Directories& directories, const Aliases& aliases) {
     const auto route = readTextFile(fsPath(directories.program + kRouteFileName));
     const std::string hostDir = hostDirectory(route ? route->line(1) : std::string());
-    const auto databaseList = readTextFile(fsPath(directories.program + kDatabaseListFileName));
+    const auto databaseList = readDatabaseList(directories.program + kDatabaseListFileName);
     const auto parameters = IniFile::load(fsPath(hostDir + "Data/INI/parametry.ini"));
 
     ExtractionContext context;
@@ -240,7 +253,7 @@ std::size_t extractStock(const Directories& directories, const Aliases& aliases)
 
     std::string out;
     std::size_t vehicles = 0;
-    for (const auto& database : enabledDatabases(databaseList.value_or(TextLines()))) {
+    for (const auto& database : enabledDatabases(databaseList)) {
         vehicles += extractDatabase(database, aliases, hostDir, context, out);
     }
     writeInterchangeFile(directories.program + std::string(kInterchangeFileName), out);

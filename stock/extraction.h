@@ -17,8 +17,8 @@ inline constexpr const char* kRouteFileName = "Route.ddd";
 inline constexpr const char* kDatabaseListFileName = "Route_Seznam_Zobraz.ddd";
 
 // Rewrites the interchange file and returns the number of vehicles in it. An engine error
-// (alias not defined, table missing or damaged) is thrown as Error; the interchange file is
-// then left as it was before.
+// (alias not defined, table missing or damaged) and a database list file that cannot be read
+// are thrown as Error; the interchange file is then left as it was before.
 std::size_t extractStock(const Directories& directories, const Aliases& aliases);
 
 } // namespace kobrenta

@@ -6,6 +6,29 @@
 #include <filesystem>
 
 namespace kobrenta {
+namespace {
+
+// The name on disk that `name` stands for: itself when it exists, else the one that differs
+// only in letter case.
+const std::string* match(const std::string& name, const std::unordered_set<std::string>& exact,
+                         const std::unordered_map<std::string, std::string>& folded) {
+    if (const auto it = exact.find(name); it != exact.end()) {
+        return &*it;
+    }
+    const auto it = folded.find(cp1250::toUpper(name));
+    return it == folded.end() ? nullptr : &it->second;
+}
+
+void remember(std::string name, std::unordered_set<std::string>& exact,
+              std::unordered_map<std::string, std::string>& folded) {
+    auto [entry, added] = folded.try_emplace(cp1250::toUpper(name), name);
+    if (!added && name < entry->second) {
+        entry->second = name;
+    }
+    exact.insert(std::move(name));
+}
+
+} // namespace
 
 std::optional<std::string> PhotoFinder::find(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -14,37 +37,53 @@ std::optional<std::string> PhotoFinder::find(const std::string& path) {
     if (name.empty()) {
         return std::nullopt;
     }
-    const Listing& files = listing(directory);
-    if (files.names.contains(name)) {
-        return path;
-    }
-    const auto it = files.byFoldedName.find(cp1250::toUpper(name));
-    if (it == files.byFoldedName.end()) {
+    const std::string& folder = onDisk(directory);
+    const Listing& entries = listing(folder);
+    const std::string* found = match(name, entries.files, entries.filesByFoldedName);
+    if (found == nullptr) {
         return std::nullopt;
     }
-    return directory + it->second;
+    return folder + *found;
+}
+
+const std::string& PhotoFinder::onDisk(const std::string& directory) {
+    if (const auto known = directories_.find(directory); known != directories_.end()) {
+        return known->second;
+    }
+    std::string resolved = directory;
+    std::error_code ec;
+    if (!directory.empty() && directory != "/" &&
+        !std::filesystem::is_directory(fsPath(directory), ec)) {
+        const std::string trimmed = directory.substr(0, directory.size() - 1);
+        const auto slash = trimmed.rfind('/');
+        const std::string parent = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
+        const std::string& parentOnDisk = onDisk(parent);
+        const Listing& entries = listing(parentOnDisk);
+        const std::string name = trimmed.substr(parent.size());
+        if (const std::string* found = match(name, entries.folders, entries.foldersByFoldedName)) {
+            resolved = parentOnDisk + *found + "/";
+        }
+    }
+    return directories_.emplace(directory, std::move(resolved)).first->second;
 }
 
 const PhotoFinder::Listing& PhotoFinder::listing(const std::string& directory) {
-    const auto known = listings_.find(directory);
-    if (known != listings_.end()) {
+    if (const auto known = listings_.find(directory); known != listings_.end()) {
         return known->second;
     }
-    Listing& files = listings_[directory];
+    Listing& entries = listings_[directory];
     std::error_code ec;
     const auto fsDir = directory.empty() ? std::filesystem::path(".") : fsPath(directory);
     for (auto it = std::filesystem::directory_iterator(fsDir, ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (!it->is_directory(ec)) {
-            std::string name = fromFsPath(it->path().filename());
-            auto [entry, added] = files.byFoldedName.try_emplace(cp1250::toUpper(name), name);
-            if (!added && name < entry->second) {
-                entry->second = name;
-            }
-            files.names.insert(std::move(name));
+        std::string name = fromFsPath(it->path().filename());
+        if (it->is_directory(ec)) {
+            remember(std::move(name), entries.folders, entries.foldersByFoldedName);
+        } else {
+            remember(std::move(name), entries.files, entries.filesByFoldedName);
         }
     }
-    return files;
+    return entries;
 }
 
 } // namespace kobrenta

@@ -1,9 +1,10 @@
 #pragma once
 
 // Finds the stock's photo files on disk. The host program ran on Windows, where letter case
-// in file names does not matter, and photos copied from there keep names like "123_1_WEB.JPG":
-// a file is found when its name matches without regard to case. Each directory is listed once
-// and remembered, so that tens of thousands of tests cost no more than the listings.
+// in file and folder names does not matter, and photos copied from there keep names like
+// "Foto/123_1_WEB.JPG": a file is found when its folders and its name match without regard
+// to case (an exact name wins). Each directory is listed once and remembered, so that tens of
+// thousands of tests cost no more than the listings.
 
 #include <optional>
 #include <string>
@@ -14,19 +15,25 @@ namespace kobrenta {
 
 class PhotoFinder {
 public:
-    // The path of the file at `path` (windows-1250), its name's letter case as it is on disk;
-    // nothing when there is no such file.
+    // The path of the file at `path` (windows-1250) with the letter case its folders and its
+    // name have on disk; nothing when there is no such file.
     std::optional<std::string> find(const std::string& path);
 
 private:
     struct Listing {
-        std::unordered_set<std::string> names;
+        std::unordered_set<std::string> files;
         // Upper-case name -> name on disk; the first in name order when several fold alike.
-        std::unordered_map<std::string, std::string> byFoldedName;
+        std::unordered_map<std::string, std::string> filesByFoldedName;
+        std::unordered_set<std::string> folders;
+        std::unordered_map<std::string, std::string> foldersByFoldedName;
     };
     const Listing& listing(const std::string& directory);
+    // The directory (ending in "/", or empty for the current one) as it is on disk; as given
+    // when no folder matches.
+    const std::string& onDisk(const std::string& directory);
 
     std::unordered_map<std::string, Listing> listings_;
+    std::unordered_map<std::string, std::string> directories_;
 };
 
 } // namespace kobrenta

@@ -366,8 +366,11 @@ TEST(Extraction, DatabaseListGivesKeysAliasesAndPhotoFolders) {
             EXPECT_EQ(inst.interchangeFile(), "");
         }
     }
+    inst.databaseList({"TRUE"});
+    const std::string before = inst.extract();
     fs::remove(inst.path("PRG/Route_Seznam_Zobraz.ddd"));
-    EXPECT_EQ(inst.extract(), "") << "no database list file: no database";
+    EXPECT_THROW(inst.extract(), Error) << "no database list file: the stock is unknown";
+    EXPECT_EQ(inst.interchangeFile(), before);
 }
 
 TEST(Extraction, DatesInspectionAndOdometer) {
@@ -480,6 +483,8 @@ TEST(Extraction, PhotoListTakesTheWebOrElseTheMaxVariantThatExists) {
          "@Foto/6_1_WEB.jpg,@Foto/6_3_MAX.jpg,"},
         // The stem is the path without its last four characters, whatever the extension.
         {{"Foto\\Sub\\7.jpeg"}, {"Foto/Sub/7._WEB.jpeg"}, "@Foto/Sub/7._WEB.jpeg,"},
+        // Folders copied from Windows may differ in letter case too.
+        {{"FOTO\\sub2\\9_1.jpg"}, {"Foto/Sub2/9_1_WEB.jpg"}, "@Foto/Sub2/9_1_WEB.jpg,"},
         {{}, {}, ""},
     };
     Installation inst;
