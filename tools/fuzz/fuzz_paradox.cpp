@@ -14,8 +14,7 @@
 
 namespace {
 
-const std::filesystem::path& folder()
-{
+const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
         auto dir = std::filesystem::temp_directory_path() /
                    ("kobrenta-fuzz-" + std::to_string(::getpid()));
@@ -25,14 +24,12 @@ const std::filesystem::path& folder()
     return path;
 }
 
-void write(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
-{
+void write(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 
-void readEverything(const std::filesystem::path& path)
-{
+void readEverything(const std::filesystem::path& path) {
     kobrenta::paradox::Table table(path);
     for (table.first(); !table.atEnd(); table.next()) {
         for (std::size_t i = 0; i < table.fields().size(); ++i)
@@ -43,11 +40,11 @@ void readEverything(const std::filesystem::path& path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4)
         return 0;
-    const std::uint32_t split = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
+    const std::uint32_t split =
+        data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t(data[3]) << 24;
     const std::size_t tableSize = split % (size - 4 + 1);
     write(folder() / "T.DB", data + 4, tableSize);
     write(folder() / "T.MB", data + 4 + tableSize, size - 4 - tableSize);
