@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
     build-essential cmake ninja-build pkg-config git
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     qt6-base-dev qt6-webengine-dev libgl-dev
     pxlib-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libjpeg62-turbo-dev
     libgtest-dev libgmock-dev libbenchmark-dev

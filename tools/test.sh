@@ -1,13 +1,15 @@
 #!/bin/sh
-# Installs what is missing, builds from scratch into build-test/ and runs every test.
+# Installs what is missing, checks the formatting, builds into build-test/ and runs every
+# test; then runs the Paradox reader's tests once more under AddressSanitizer and UBSan.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/setup.sh
+./tools/check-format.sh
+
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure
 
-# The Paradox reader's tests once more under AddressSanitizer and UBSan.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON \
     -DKOBRENTA_SANITIZE=ON
 cmake --build build-asan --target test_paradox
