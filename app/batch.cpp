@@ -10,7 +10,6 @@
 #include "stock/extraction.h"
 #include "stock/vehiclequery.h"
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,8 +32,7 @@ void loadStep(ConsoleFeedback& console) {
     const std::size_t marked = countMarked(query);
     console.line(selectedCountText(marked));
     if (static_cast<long long>(marked) > state.settings.selectionLimit) {
-        console.warn(cp1250::fromUtf8(kWarningTitle),
-                     limitWarningText(state.settings.selectionLimit));
+        console.warn(warningTitle(), limitWarningText(state.settings.selectionLimit));
     }
     console.line(totalCountText(query.recordCount()));
 }
@@ -49,7 +47,7 @@ int runBatch(std::string_view step) {
     ConsoleFeedback console;
     const auto it = steps.find(step);
     if (it == steps.end()) {
-        std::fprintf(stderr, "Neznámý krok dávkového režimu: %s\n", std::string(step).c_str());
+        console.line(cp1250::fromUtf8("Neznámý krok dávkového režimu: " + std::string(step)));
         return kBatchUnknownStep;
     }
     try {

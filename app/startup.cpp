@@ -56,4 +56,8 @@ std::string limitWarningText(int selectionLimit) {
            std::to_string(selectionLimit) + cp1250::fromUtf8(") vozidel pro odeslání na Kobrenta");
 }
 
+std::string warningTitle() {
+    return cp1250::fromUtf8("Varování ...");
+}
+
 } // namespace kobrenta

@@ -42,11 +42,10 @@ void importStock(const RunState& state, ExportTable& table, VehicleQuery& query)
 // Number of rows whose OZNACENO is yes.
 std::size_t countMarked(VehicleQuery& query);
 
-// The texts of the two count labels and of the limit warning.
+// The texts of the two count labels and of the limit warning with its title.
 std::string selectedCountText(std::size_t marked);
 std::string totalCountText(std::size_t total);
 std::string limitWarningText(int selectionLimit);
-// UTF-8, like every literal in the source.
-inline constexpr const char* kWarningTitle = "Varování ...";
+std::string warningTitle();
 
 } // namespace kobrenta
