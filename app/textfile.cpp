@@ -64,19 +64,22 @@ std::optional<TextLines> readTextFile(const std::filesystem::path& path) {
     return TextLines(splitLines(*bytes));
 }
 
-bool writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
     QSaveFile file(QString::fromStdString(path.string()));
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    const std::string text = joinLines(lines);
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
         throw Error(cp1250::fromUtf8("Soubor " + path.string() +
                                      " nelze zapsat: " + file.errorString().toStdString()));
     }
     return true;
+}
+
+bool writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+    return writeFile(path, joinLines(lines));
 }
 
 } // namespace kobrenta

@@ -40,9 +40,12 @@ std::optional<std::string> readFile(const std::filesystem::path& path);
 // Reads a text file into lines; nothing when it cannot be opened.
 std::optional<TextLines> readTextFile(const std::filesystem::path& path);
 
-// Writes lines through a temporary file beside the target and a rename, so the target is
-// either the old file or the whole new one. Returns false, writing nothing, when the
+// Writes a whole file through a temporary file beside the target and a rename, so the target
+// is either the old file or the whole new one. Returns false, writing nothing, when the
 // temporary file cannot be created; throws Error when writing or the rename fails.
+bool writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes lines, each followed by CR LF, as writeFile does.
 bool writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
 } // namespace kobrenta

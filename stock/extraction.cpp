@@ -13,8 +13,6 @@
 #include "stock/photofinder.h"
 #include "stock/stockrules.h"
 
-#include <QSaveFile>
-#include <QString>
 #include <filesystem>
 #include <optional>
 
@@ -215,13 +213,8 @@ std::size_t extractDatabase(const StockDatabase& database, const Aliases& aliase
 }
 
 void writeInterchangeFile(const std::string& path, const std::string& text) {
-    QSaveFile file(QString::fromStdString(cp1250::toUtf8(path)));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        throw Error(cp1250::fromUtf8("Soubor ") + path + cp1250::fromUtf8(" nelze zapsat: ") +
-                    cp1250::fromUtf8(file.errorString().toStdString()));
+    if (!writeFile(fsPath(path), text)) {
+        throw Error(cp1250::fromUtf8("Soubor ") + path + cp1250::fromUtf8(" nelze vytvořit."));
     }
 }
 
