@@ -4,6 +4,7 @@
 
 #include "app/cp1250.h"
 #include "tablesupport.h"
+#include "tests/support/testutil.h"
 #include "tools/demo/demostock.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 using namespace kobrenta;
 using kobrenta::test::RawDb;
+using kobrenta::test::readBytes;
 using kobrenta::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -25,11 +27,6 @@ struct Outcome {
     std::string out;
     std::string err; // UTF-8
 };
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 std::string quoted(const std::string& text) {
     std::string result = "'";

@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 
 using namespace kobrenta;
-using namespace kobrenta::testing;
+using namespace kobrenta::test;
 using paradox::Table;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Demo {
-    TempFolder temp;
+    TempDir temp;
     fs::path root = temp / "demo";
     fs::path program = temp / "kobrenta-export";
 

@@ -3,12 +3,15 @@
 #include "stock/exporttable.h"
 #include "stock/vehiclequery.h"
 #include "tablesupport.h"
+#include "tests/support/testutil.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
 using namespace kobrenta;
+using kobrenta::test::cp;
+using kobrenta::test::errorOf;
 using kobrenta::test::LockingProcess;
 using kobrenta::test::RawDb;
 using kobrenta::test::ScratchDir;
@@ -23,15 +26,6 @@ void appendVehicle(VehicleQuery& query, const std::string& cj) {
     query.append();
     query.setText("CJ", cj);
     query.post();
-}
-
-std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return cp1250::toUtf8(error.what());
-    }
-    return "(no error)";
 }
 
 } // namespace
@@ -166,9 +160,9 @@ TEST(ExportTable, NumbersRowsAndNeverReusesANumber) {
     EXPECT_EQ(order, (std::vector<std::string>{"1|C3", "2|A1", "4|D4"}));
 
     query.edit();
-    EXPECT_NE(errorText([&] { query.setText("PORADI", "7"); }).find("PORADI"), std::string::npos);
-    EXPECT_NE(errorText([&] { query.setText("NO_SUCH", "7"); }).find("NO_SUCH"), std::string::npos);
-    EXPECT_NE(errorText([&] { query.setText("OZNACENO", "ano"); }), "(no error)");
+    EXPECT_NE(errorOf([&] { query.setText("PORADI", "7"); }).find("PORADI"), std::string::npos);
+    EXPECT_NE(errorOf([&] { query.setText("NO_SUCH", "7"); }).find("NO_SUCH"), std::string::npos);
+    EXPECT_NE(errorOf([&] { query.setText("OZNACENO", "ano"); }), "(no error)");
 }
 
 TEST(ExportTable, KeepsItsRowsAcrossCloseAndReopen) {
@@ -227,8 +221,8 @@ TEST(ExportTable, RefusesAFileThatIsNoDatabaseAndLeavesItAlone) {
     }
     std::ofstream(file, std::ios::binary) << content;
 
-    const std::string text = errorText([&] { ExportTable table(dir.path()); });
-    EXPECT_NE(text.find("není platná databáze exportní tabulky"), std::string::npos) << text;
+    const std::string text = errorOf([&] { ExportTable table(dir.path()); });
+    EXPECT_NE(text.find(cp("není platná databáze exportní tabulky")), std::string::npos) << text;
     EXPECT_NE(text.find(file.string()), std::string::npos) << text;
 
     std::ifstream in(file, std::ios::binary);
@@ -241,8 +235,8 @@ TEST(ExportTable, AnEmptyFileGetsTheTableAMissingDirectoryIsAnError) {
     { ExportTable table(dir.path()); }
     EXPECT_EQ(RawDb(ExportTable::fileIn(dir.path())).value("SELECT count(*) FROM dLumo"), "0");
 
-    const std::string text = errorText([&] { ExportTable table(dir.path() / "missing"); });
-    EXPECT_NE(text.find("nelze otevřít"), std::string::npos) << text;
+    const std::string text = errorOf([&] { ExportTable table(dir.path() / "missing"); });
+    EXPECT_NE(text.find(cp("nelze otevřít")), std::string::npos) << text;
 }
 
 TEST(ExportTable, RefusesATableOfAnotherShapeOrANewerSchema) {
@@ -252,14 +246,14 @@ TEST(ExportTable, RefusesATableOfAnotherShapeOrANewerSchema) {
         RawDb raw(file);
         raw.exec("CREATE TABLE dLumo (CJ TEXT, ZNACKA TEXT); INSERT INTO dLumo VALUES ('A', 'B')");
     }
-    EXPECT_NE(errorText([&] { ExportTable table(dir.path()); }).find("nemá sloupce"),
+    EXPECT_NE(errorOf([&] { ExportTable table(dir.path()); }).find(cp("nemá sloupce")),
               std::string::npos);
     EXPECT_EQ(RawDb(file).value("SELECT * FROM dLumo"), "A|B"); // untouched
 
     std::filesystem::remove(file);
     { ExportTable table(dir.path()); }
     RawDb(file).exec("PRAGMA user_version = 2");
-    EXPECT_NE(errorText([&] { ExportTable table(dir.path()); }).find("novější verze"),
+    EXPECT_NE(errorOf([&] { ExportTable table(dir.path()); }).find(cp("novější verze")),
               std::string::npos);
 }
 
@@ -269,8 +263,8 @@ TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
     { ExportTable table(dir.path()); }
     {
         LockingProcess other(file, "EXCLUSIVE");
-        const std::string text = errorText([&] { ExportTable table(dir.path()); });
-        EXPECT_NE(text.find("je zamčená"), std::string::npos) << text;
+        const std::string text = errorOf([&] { ExportTable table(dir.path()); });
+        EXPECT_NE(text.find(cp("je zamčená")), std::string::npos) << text;
     }
 
     ExportTable table(dir.path());
@@ -281,7 +275,7 @@ TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
     query.setText("BARVA", cz("červená"));
     {
         LockingProcess other(file, "IMMEDIATE");
-        EXPECT_NE(errorText([&] { query.post(); }).find("je zamčená"), std::string::npos);
+        EXPECT_NE(errorOf([&] { query.post(); }).find(cp("je zamčená")), std::string::npos);
         // The edit is still there to be saved again.
         EXPECT_EQ(query.state(), VehicleQuery::State::Edit);
         EXPECT_EQ(query.text("BARVA"), cz("červená"));
@@ -301,7 +295,7 @@ TEST(ExportTable, TransactionRollsBackUnlessCommitted) {
         appendVehicle(query, "A2");
         query.first();
         query.deleteRow();
-        EXPECT_NE(errorText([&] { Transaction nested(table); }), "(no error)");
+        EXPECT_NE(errorOf([&] { Transaction nested(table); }), "(no error)");
         // Left without commit, as when the load fails half way.
     }
     EXPECT_EQ(query.recordCount(), 1u);

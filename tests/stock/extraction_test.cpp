@@ -9,6 +9,7 @@
 #include "app/textfile.h"
 #include "stock/extraction.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testutil.h"
 #include "tools/stockgen/stocktables.h"
 
 #include <fstream>
@@ -17,6 +18,8 @@
 #include <map>
 
 using namespace kobrenta;
+using kobrenta::test::cp;
+using kobrenta::test::readBytes;
 using kobrenta::test::TempDir;
 using stockgen::EquipmentRecord;
 using stockgen::StockVehicle;
@@ -24,15 +27,6 @@ using stockgen::technicalData;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string cp(const char* utf8) {
-    return cp1250::fromUtf8(utf8);
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // An expected interchange file with "{HOST}" replaced by the host directory.
 std::string expectedFile(const char* name, const std::string& host) {

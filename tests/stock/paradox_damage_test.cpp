@@ -10,7 +10,7 @@
 #include <random>
 
 using namespace kobrenta;
-using namespace kobrenta::testing;
+using namespace kobrenta::test;
 using paradox::Table;
 namespace fs = std::filesystem;
 
@@ -122,7 +122,7 @@ const std::vector<Patch> kPatches = {
 } // namespace
 
 TEST(ParadoxDamagedTables, EachKindOfDamageGivesAnErrorThatNamesTheTable) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "Prijeti.DB", 200);
     const std::string db = readBytes(dir / "Prijeti.DB");
     const std::string mb = readBytes(dir / "Prijeti.MB");
@@ -139,7 +139,7 @@ TEST(ParadoxDamagedTables, EachKindOfDamageGivesAnErrorThatNamesTheTable) {
 }
 
 TEST(ParadoxDamagedTables, TruncatedFilesReadWhollyOrGiveAnError) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "Prijeti.DB", 200);
     const std::string db = readBytes(dir / "Prijeti.DB");
     const std::string mb = readBytes(dir / "Prijeti.MB");
@@ -164,7 +164,7 @@ TEST(ParadoxDamagedTables, MutatedRealTablesThrowOnlyTheProgramsError) {
     if (!fs::is_directory(kTestData))
         GTEST_SKIP() << "real Paradox tables not found in " << kTestData;
     std::mt19937 random(20261212);
-    TempFolder dir;
+    TempDir dir;
     for (const auto& entry : fs::recursive_directory_iterator(kTestData)) {
         const std::string extension = cp1250::toLower(entry.path().extension().string());
         if (extension != ".db")

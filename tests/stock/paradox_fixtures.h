@@ -1,40 +1,17 @@
 #pragma once
 
-// Helpers of the reader's tests: a temporary folder, Czech texts in windows-1250, and small
-// tables written with pxlib.
+// Helpers of the reader's tests: the shared test helpers, and small tables written with
+// pxlib.
 
-#include "app/cp1250.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testutil.h"
 #include "tools/pxwrite/pxwrite.h"
 
-#include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
-namespace kobrenta::testing {
-
-class TempFolder {
-public:
-    std::filesystem::path path() const { return dir_.path().toStdString(); }
-    std::filesystem::path operator/(const std::string& name) const { return path() / name; }
-
-private:
-    QTemporaryDir dir_;
-};
-
-inline std::string cp(const char* utf8) {
-    return cp1250::fromUtf8(utf8);
-}
-
-inline std::string readBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+namespace kobrenta::test {
 
 // Vehicles in the shape of the host program's intake table: an order number, a make with
 // Czech letters, a price, a date, a logical and a memo that goes to the .MB file.
@@ -55,4 +32,4 @@ inline std::filesystem::path writeVehicles(const std::filesystem::path& path, in
     return path;
 }
 
-} // namespace kobrenta::testing
+} // namespace kobrenta::test

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 using namespace kobrenta;
-using namespace kobrenta::testing;
+using namespace kobrenta::test;
 using paradox::Table;
 namespace px = kobrenta::pxwrite;
 namespace fs = std::filesystem;
@@ -33,19 +33,10 @@ std::vector<std::string> textsOf(const Table& table) {
     return texts;
 }
 
-std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
 } // namespace
 
 TEST(ParadoxWrittenTables, EveryTypeReadsInItsTextFormAndBlanksReadEmpty) {
-    TempFolder dir;
+    TempDir dir;
     const std::string longMemo(9000, 'x'); // a run of blocks of its own in the .MB
     // mediumMemo shares a block of the .MB with other small values; "short" stays in the record.
     const std::string mediumMemo = cp("Řádek 1\r\nŘádek 2 s háčky a čárkami: ěščřžýáíé");
@@ -81,7 +72,7 @@ TEST(ParadoxWrittenTables, EveryTypeReadsInItsTextFormAndBlanksReadEmpty) {
 }
 
 TEST(ParadoxWrittenTables, ManyBlocksReadInOrderAndLocateFindsTheFirstMatch) {
-    TempFolder dir;
+    TempDir dir;
     const int count = 3000;
     writeVehicles(dir / "Prijeti.DB", count);
     Table table(dir / "Prijeti.DB");
@@ -107,7 +98,7 @@ TEST(ParadoxWrittenTables, ManyBlocksReadInOrderAndLocateFindsTheFirstMatch) {
 }
 
 TEST(ParadoxWrittenTables, TextsAreConvertedFromTheDeclaredOrTheGivenCodePage) {
-    TempFolder dir;
+    TempDir dir;
     const std::vector<px::Field> fields = {{"Text", px::Type::Alpha, 20}};
     const std::string czech = cp("Žluťoučký kůň");
     // The same word in DOS code page 852, and windows-1250 behind a header that says 1252.
@@ -125,13 +116,13 @@ TEST(ParadoxWrittenTables, TextsAreConvertedFromTheDeclaredOrTheGivenCodePage) {
     EXPECT_EQ(Table(dir / "Wrong.DB").text("Text"), cp("Žlu?ou?ký k?ò"));
     EXPECT_EQ(Table(dir / "Wrong.DB").codePage(), 1252);
 
-    const std::string error = errorText([&] { Table(dir / "Plain.DB", 4242); });
+    const std::string error = errorOf([&] { Table(dir / "Plain.DB", 4242); });
     EXPECT_NE(error.find("Plain.DB"), std::string::npos) << error;
     EXPECT_NE(error.find("4242"), std::string::npos) << error;
 }
 
 TEST(ParadoxWrittenTables, CompanionFilesAreFoundWhateverTheirLetterCase) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "Prehledy.DB", 5);
     fs::rename(dir / "Prehledy.DB", dir / "PREHLEDY.db");
     fs::rename(dir / "Prehledy.MB", dir / "prehledy.mB");
@@ -141,7 +132,7 @@ TEST(ParadoxWrittenTables, CompanionFilesAreFoundWhateverTheirLetterCase) {
 }
 
 TEST(ParadoxWrittenTables, ReadOnlyFilesOpenForSeveralReadersAndStayUnchanged) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "Prijeti.DB", 50);
     const std::string before = readBytes(dir / "Prijeti.DB") + readBytes(dir / "Prijeti.MB");
     fs::permissions(dir / "Prijeti.DB", fs::perms::owner_read);
@@ -156,7 +147,7 @@ TEST(ParadoxWrittenTables, ReadOnlyFilesOpenForSeveralReadersAndStayUnchanged) {
 }
 
 TEST(ParadoxWrittenTables, EmptyTableIsAtItsEndAndReadsEmpty) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "TSvyb.DB", 0);
     Table table(dir / "TSvyb.DB");
     EXPECT_EQ(table.recordCount(), 0u);
@@ -168,26 +159,26 @@ TEST(ParadoxWrittenTables, EmptyTableIsAtItsEndAndReadsEmpty) {
 }
 
 TEST(ParadoxWrittenTables, UnknownFieldAndMissingTableNameTheTable) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "Prijeti.DB", 1);
     Table table(dir / "Prijeti.DB");
-    std::string error = errorText([&] { table.text("STAV_TACHOM"); });
+    std::string error = errorOf([&] { table.text("STAV_TACHOM"); });
     EXPECT_NE(error.find("Prijeti.DB"), std::string::npos) << error;
     EXPECT_NE(error.find("STAV_TACHOM"), std::string::npos) << error;
     EXPECT_THROW(table.locate("STAV_TACHOM", "1"), Error);
     EXPECT_THROW(table.text(table.fields().size()), Error);
 
-    error = errorText([&] { Table(dir / "TScheck.DB"); });
+    error = errorOf([&] { Table(dir / "TScheck.DB"); });
     EXPECT_NE(error.find("TScheck.DB"), std::string::npos) << error;
 }
 
 TEST(ParadoxWrittenTables, MemoInTheMbWithoutTheMbFileIsAnError) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "Prehledy.DB", 2);
     fs::remove(dir / "Prehledy.MB");
     Table table(dir / "Prehledy.DB");
     EXPECT_EQ(table.text("CIS_ZAK"), "1000");
-    const std::string error = errorText([&] { table.text("Fotky"); });
+    const std::string error = errorOf([&] { table.text("Fotky"); });
     EXPECT_NE(error.find("Prehledy.DB"), std::string::npos) << error;
     EXPECT_NE(error.find(cp(".MB")), std::string::npos) << error;
 }
@@ -209,7 +200,7 @@ std::string asParadox3(const std::string& db, std::size_t fieldCount) {
 } // namespace
 
 TEST(ParadoxWrittenTables, Paradox3TableWithoutCodePageReadsAsWindows1250) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "Prijeti.DB", 100);
     writeBytes(dir / "Prijeti.DB", asParadox3(readBytes(dir / "Prijeti.DB"), 6));
     Table table(dir / "Prijeti.DB");

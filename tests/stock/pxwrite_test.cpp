@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 using namespace kobrenta;
-using namespace kobrenta::testing;
+using namespace kobrenta::test;
 namespace px = kobrenta::pxwrite;
 namespace fs = std::filesystem;
 
 TEST(PxWrite, WritesWhatTheReaderReadsBackWithCutTextsAndWholeMemos) {
-    TempFolder dir;
+    TempDir dir;
     const std::vector<px::Field> fields = {{"CIS_ZAK", px::Type::Alpha, 5},
                                            {"VYBAVA", px::Type::Memo, 11}};
     const std::string equipment = cp("ABS; airbag řidiče; klimatizace; tažné zařízení");
@@ -26,7 +26,7 @@ TEST(PxWrite, WritesWhatTheReaderReadsBackWithCutTextsAndWholeMemos) {
 }
 
 TEST(PxWrite, ReplacesAnOlderTableAndItsMbFile) {
-    TempFolder dir;
+    TempDir dir;
     writeVehicles(dir / "Prehledy.DB", 3);
     ASSERT_TRUE(fs::exists(dir / "Prehledy.MB"));
     px::writeTable(dir / "Prehledy.DB", {{"CIS_ZAK", px::Type::Alpha, 15}}, {{std::string("7")}});
@@ -37,7 +37,7 @@ TEST(PxWrite, ReplacesAnOlderTableAndItsMbFile) {
 }
 
 TEST(PxWrite, RejectsValuesThatDoNotFitTheirField) {
-    TempFolder dir;
+    TempDir dir;
     const std::vector<px::Field> fields = {{"Text", px::Type::Alpha, 10},
                                            {"Price", px::Type::Number},
                                            {"Doors", px::Type::Short},

@@ -11,7 +11,7 @@
 #include <set>
 
 using namespace kobrenta;
-using namespace kobrenta::testing;
+using namespace kobrenta::test;
 using paradox::Table;
 using stockgen::EquipmentRecord;
 using stockgen::StockVehicle;
@@ -46,7 +46,7 @@ StockVehicle fullVehicle() {
 }
 
 struct Stock {
-    TempFolder dir;
+    TempDir dir;
     std::vector<StockVehicle> vehicles;
 
     Stock() {
@@ -130,7 +130,7 @@ TEST(StockGenerator, EquipmentGoesToTheTableOfItsVariantOrNowhere) {
 }
 
 TEST(StockGenerator, EmptyStockStillWritesAllFourTables) {
-    TempFolder dir;
+    TempDir dir;
     stockgen::writeStockTables(dir.path(), {});
     for (const char* name : {stockgen::kOverviewTable, stockgen::kIntakeTable,
                              stockgen::kEquipmentTableTSvyb, stockgen::kEquipmentTableTScheck})
@@ -138,7 +138,7 @@ TEST(StockGenerator, EmptyStockStillWritesAllFourTables) {
 }
 
 TEST(StockGenerator, TextsAreCutToTheirFieldsWidthMemosNever) {
-    TempFolder dir;
+    TempDir dir;
     StockVehicle v;
     v.cisZak = "1234567890123456789";
     v.prodejCena = std::string(30, '9');
@@ -172,7 +172,7 @@ std::pair<int, int> jpegSize(const std::string& bytes) {
 } // namespace
 
 TEST(StockGenerator, PhotosAreDistinctJpegFilesWithTheirVariants) {
-    TempFolder dir;
+    TempDir dir;
     const StockVehicle v = fullVehicle();
     stockgen::writePhotos(dir.path(), v, {"_WEB", "_MAX"});
     std::set<std::string> contents;

@@ -6,6 +6,7 @@
 #include "app/textfile.h"
 #include "serverprocess.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testutil.h"
 #include "transfer/ftpconnection.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include <unistd.h>
 
 using namespace kobrenta;
+using kobrenta::test::errorOf;
 using kobrenta::test::TempDir;
+using kobrenta::test::writeBytes;
 using test::ServerProcess;
 namespace fs = std::filesystem;
 
@@ -32,19 +35,6 @@ std::string randomBytes(std::size_t size) {
     std::string bytes(size, '\0');
     std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<char>(random()); });
     return bytes;
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 // Records the notifications of one transfer.

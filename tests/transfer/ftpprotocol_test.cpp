@@ -1,9 +1,11 @@
 #include "app/error.h"
+#include "tests/support/testutil.h"
 #include "transfer/ftpprotocol.h"
 
 #include <gtest/gtest.h>
 
 using namespace kobrenta;
+using kobrenta::test::errorOf;
 
 namespace {
 
@@ -18,15 +20,6 @@ std::vector<FtpReply> repliesOf(const std::string& bytes, std::size_t piece) {
         }
     }
     return replies;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/feedback.h"
 #include "app/textfile.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testutil.h"
 #include "transfer/zipdirectory.h"
 #include "transfer/zippacker.h"
 
@@ -23,15 +24,10 @@
 
 using namespace kobrenta;
 using kobrenta::test::TempDir;
+using kobrenta::test::writeBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
 
 std::string bytesOf(const fs::path& path) {
     return readFile(path).value_or("<missing>");

@@ -1,0 +1,42 @@
+#pragma once
+
+// Small helpers that many tests share.
+
+#include "app/cp1250.h"
+#include "app/error.h"
+#include "app/textfile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kobrenta::test {
+
+// A Czech literal of the source (UTF-8) as the program holds it (windows-1250).
+inline std::string cp(const char* utf8) {
+    return cp1250::fromUtf8(utf8);
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string readBytes(const std::filesystem::path& path) {
+    return readFile(path).value_or(std::string());
+}
+
+inline void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The text of the Error that `action` throws; "(no error)" when it throws none.
+inline std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+} // namespace kobrenta::test
