@@ -1,14 +1,14 @@
 #include "app/batch.h"
 
 #include "app/consolefeedback.h"
-#include "app/cp1250.h"
-#include "app/directories.h"
-#include "app/error.h"
-#include "app/paths.h"
-#include "app/startup.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/paths.h"
+#include "installation/directories.h"
 #include "stock/exporttable.h"
 #include "stock/extraction.h"
 #include "stock/vehiclequery.h"
+#include "workflow/startup.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 #include "app/consolefeedback.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 #include <cstdio>
 

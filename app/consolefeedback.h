@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/feedback.h"
+#include "base/feedback.h"
 
 namespace kobrenta {
 

@@ -1,6 +1,6 @@
 #include "stock/codetables.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 #include <functional>
 #include <span>

@@ -1,6 +1,6 @@
 #include "stock/interchange.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 namespace kobrenta {
 

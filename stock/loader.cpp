@@ -1,9 +1,9 @@
 #include "stock/loader.h"
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/paths.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/paths.h"
+#include "base/textfile.h"
 #include "stock/exportrecord.h"
 #include "stock/exporttable.h"
 #include "stock/vehiclequery.h"

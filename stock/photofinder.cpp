@@ -1,7 +1,7 @@
 #include "stock/photofinder.h"
 
-#include "app/cp1250.h"
-#include "app/paths.h"
+#include "base/cp1250.h"
+#include "base/paths.h"
 
 #include <filesystem>
 

@@ -1,9 +1,9 @@
 #include "stock/stockrules.h"
 
-#include "app/inifile.h"
-#include "app/numbers.h"
-#include "app/paths.h"
-#include "app/textfile.h"
+#include "base/inifile.h"
+#include "base/numbers.h"
+#include "base/paths.h"
+#include "base/textfile.h"
 
 #include <algorithm>
 #include <array>

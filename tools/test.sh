@@ -5,6 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 ./tools/setup.sh
 ./tools/check-format.sh
+./tools/check-layers.sh
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON
 cmake --build build-test

@@ -1,8 +1,8 @@
 #include "transfer/ftpconnection.h"
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/textfile.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

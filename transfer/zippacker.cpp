@@ -1,9 +1,9 @@
 #include "transfer/zippacker.h"
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/feedback.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/feedback.h"
+#include "base/textfile.h"
 #include "transfer/zipdirectory.h"
 
 #include <QSaveFile>

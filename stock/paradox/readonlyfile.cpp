@@ -1,7 +1,7 @@
 #include "stock/paradox/readonlyfile.h"
 
-#include "app/cp1250.h"
-#include "app/error.h"
+#include "base/cp1250.h"
+#include "base/error.h"
 #include "stock/paradox/damage.h"
 
 #include <algorithm>

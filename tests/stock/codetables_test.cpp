@@ -1,4 +1,4 @@
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "stock/codetables.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // readable, every listed photo present with its variant, the settings files in windows-1250
 // with CR LF, and a re-run that keeps what the program wrote.
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "paradox_fixtures.h"
 #include "stock/paradox/table.h"
 #include "tools/demo/installation.h"

@@ -1,5 +1,5 @@
-#include "app/cp1250.h"
-#include "app/error.h"
+#include "base/cp1250.h"
+#include "base/error.h"
 #include "stock/exporttable.h"
 #include "stock/vehiclequery.h"
 #include "tablesupport.h"

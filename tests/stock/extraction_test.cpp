@@ -2,11 +2,11 @@
 // PC has it. The expected interchange files in data/ are written by hand from the rules
 // (windows-1250, CR LF); "{HOST}" in them stands for the host program's directory.
 
-#include "app/aliases.h"
-#include "app/cp1250.h"
-#include "app/directories.h"
-#include "app/error.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/textfile.h"
+#include "installation/aliases.h"
+#include "installation/directories.h"
 #include "stock/extraction.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"

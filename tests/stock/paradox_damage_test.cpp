@@ -1,7 +1,7 @@
 // Damaged tables: truncated and patched files give an error that names the table, never a
 // crash, a hang or a wrong value.
 
-#include "app/error.h"
+#include "base/error.h"
 #include "paradox_fixtures.h"
 #include "stock/paradox/table.h"
 

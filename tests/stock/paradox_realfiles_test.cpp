@@ -2,8 +2,8 @@
 // independent reader decoded (the *.expected.json beside each table). The tables are
 // third-party files kept outside the repository; without them these tests are skipped.
 
-#include "app/cp1250.h"
-#include "app/error.h"
+#include "base/cp1250.h"
+#include "base/error.h"
 #include "stock/paradox/table.h"
 
 #include <QByteArray>

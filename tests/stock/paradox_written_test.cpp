@@ -2,7 +2,7 @@
 // of the reader: every field type with values and blanks, Czech text, memos in the record
 // and in the .MB, tables that span many blocks, code pages, companion files and the cursor.
 
-#include "app/error.h"
+#include "base/error.h"
 #include "paradox_fixtures.h"
 #include "stock/paradox/table.h"
 

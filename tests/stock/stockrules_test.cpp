@@ -1,5 +1,5 @@
-#include "app/inifile.h"
-#include "app/textfile.h"
+#include "base/inifile.h"
+#include "base/textfile.h"
 #include "stock/stockrules.h"
 
 #include <gtest/gtest.h>

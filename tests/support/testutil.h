@@ -2,9 +2,9 @@
 
 // Small helpers that many tests share.
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/textfile.h"
 
 #include <filesystem>
 #include <fstream>

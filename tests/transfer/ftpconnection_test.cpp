@@ -1,9 +1,9 @@
 // The FTP connection against servers on 127.0.0.1 that the tests start themselves: pyftpdlib
 // for everything a real server does, a scripted server for the replies it will not give.
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/textfile.h"
 #include "serverprocess.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"

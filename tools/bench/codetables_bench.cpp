@@ -1,7 +1,7 @@
 // Cost of coding one vehicle's stock words into the ad server's codes, as the extraction
 // does for every vehicle of the stock. Run: build/tools/bench/bench_codetables
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "stock/codetables.h"
 
 #include <benchmark/benchmark.h>

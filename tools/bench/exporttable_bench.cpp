@@ -2,7 +2,7 @@
 // in one transaction, then locating each of them by CJ. Prints rows per second for both, the
 // median of several runs.
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "stock/exporttable.h"
 #include "stock/vehiclequery.h"
 

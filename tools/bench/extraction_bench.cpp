@@ -7,17 +7,17 @@
 //
 //     extraction_bench [RUNS] [WORK_DIR]
 
-#include "app/aliases.h"
-#include "app/cp1250.h"
-#include "app/directories.h"
-#include "app/paths.h"
-#include "app/startup.h"
+#include "base/cp1250.h"
+#include "base/paths.h"
+#include "installation/aliases.h"
+#include "installation/directories.h"
 #include "stock/exporttable.h"
 #include "stock/extraction.h"
 #include "stock/interchange.h"
 #include "stock/loader.h"
 #include "stock/vehiclequery.h"
 #include "tools/stockgen/stocktables.h"
+#include "workflow/startup.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

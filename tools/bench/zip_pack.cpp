@@ -6,8 +6,8 @@
 // includes the callbacks a real pack makes. Exit status 0 when the file was packed.
 
 #include "app/consolefeedback.h"
-#include "app/cp1250.h"
-#include "app/error.h"
+#include "base/cp1250.h"
+#include "base/error.h"
 #include "transfer/zippacker.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "tools/demo/demostock.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "tools/demo/installation.h"
 
-#include "app/cp1250.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/textfile.h"
 #include "tools/demo/demostock.h"
 #include "tools/stockgen/photos.h"
 #include "tools/stockgen/stocktables.h"

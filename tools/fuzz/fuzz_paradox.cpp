@@ -2,7 +2,7 @@
 // four bytes (little endian, modulo the rest's size) give the length of the table part.
 // The reader must read every value and build a locate index, or throw kobrenta::Error.
 
-#include "app/error.h"
+#include "base/error.h"
 #include "stock/paradox/table.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "tools/stockgen/photos.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,10 +1,10 @@
-#include "app/builtins.h"
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/installationfiles.h"
-#include "app/scramble.h"
-#include "app/settings.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/scramble.h"
+#include "base/textfile.h"
+#include "installation/builtins.h"
+#include "installation/installationfiles.h"
+#include "installation/settings.h"
 #include "tests/support/tempdir.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "app/startup.h"
+#include "workflow/startup.h"
 
-#include "app/builtins.h"
-#include "app/cp1250.h"
-#include "app/paths.h"
+#include "base/cp1250.h"
+#include "base/paths.h"
+#include "installation/builtins.h"
 #include "stock/extraction.h"
 #include "stock/interchange.h"
 #include "stock/loader.h"

@@ -2,8 +2,8 @@
 // into it runs as a process, and the export table is read through a connection of the test's
 // own.
 
-#include "app/cp1250.h"
-#include "tablesupport.h"
+#include "base/cp1250.h"
+#include "tests/stock/tablesupport.h"
 #include "tests/support/testutil.h"
 #include "tools/demo/demostock.h"
 

@@ -1,5 +1,4 @@
-#include "app/builtins.h"
-#include "app/scramble.h"
+#include "base/scramble.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +16,6 @@ std::string allBytes() {
 
 // Three key bytes that add up to 300, which shifts by 44.
 const std::string kKey300 = {'\x64', '\x64', '\x64'};
-
-bool hasLineBreakOrZero(const std::string& s) {
-    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-}
 
 } // namespace
 
@@ -54,19 +49,4 @@ TEST(Scramble, EitherDirectionUndoesTheOtherForEveryByte) {
             scramble(scramble(data, key, ScrambleDirection::Subtract), key, ScrambleDirection::Add),
             data);
     }
-}
-
-// The built-in passwords are written as lines of text files and typed into FTP commands:
-// neither their plain nor their scrambled forms may hold a line break or a zero byte.
-TEST(Scramble, BuiltInValuesStayOnOneLine) {
-    const std::string fixedStored = scramble(
-        builtin::fixedFtpPassword(), builtin::kSettingsPasswordKey, ScrambleDirection::Subtract);
-    for (const std::string& value : {builtin::fixedFtpPassword(), fixedStored,
-                                     builtin::defaultFtpPassword(), builtin::photoHostPassword()}) {
-        EXPECT_FALSE(value.empty());
-        EXPECT_FALSE(hasLineBreakOrZero(value)) << testing::PrintToString(value);
-    }
-    EXPECT_EQ(builtin::photoHostPassword().size(), 8u);
-    EXPECT_EQ(builtin::kSettingsPasswordKey.size(), 3u);
-    EXPECT_NE(builtin::fixedFtpPassword(), builtin::defaultFtpPassword());
 }

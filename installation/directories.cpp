@@ -1,8 +1,8 @@
-#include "app/directories.h"
+#include "installation/directories.h"
 
-#include "app/aliases.h"
-#include "app/cp1250.h"
-#include "app/paths.h"
+#include "base/cp1250.h"
+#include "base/paths.h"
+#include "installation/aliases.h"
 
 #include <filesystem>
 

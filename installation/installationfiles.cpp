@@ -1,6 +1,6 @@
-#include "app/installationfiles.h"
+#include "installation/installationfiles.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 namespace kobrenta {
 

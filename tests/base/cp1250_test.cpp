@@ -1,4 +1,4 @@
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 #include <QString>
 #include <gtest/gtest.h>

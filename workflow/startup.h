@@ -4,10 +4,10 @@
 // the directories, the settings file and the stock import. The window runs them when it is
 // first shown; the batch mode runs them in the same order.
 
-#include "app/aliases.h"
-#include "app/directories.h"
-#include "app/installationfiles.h"
-#include "app/settings.h"
+#include "installation/aliases.h"
+#include "installation/directories.h"
+#include "installation/installationfiles.h"
+#include "installation/settings.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "app/settings.h"
+#include "installation/settings.h"
 
-#include "app/builtins.h"
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/numbers.h"
-#include "app/scramble.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/scramble.h"
+#include "base/textfile.h"
+#include "installation/builtins.h"
 
 namespace kobrenta {
 namespace {

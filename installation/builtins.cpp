@@ -1,6 +1,6 @@
-#include "app/builtins.h"
+#include "installation/builtins.h"
 
-#include "app/scramble.h"
+#include "base/scramble.h"
 
 namespace kobrenta::builtin {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/aliases.h"
+#include "installation/aliases.h"
 
-#include "app/cp1250.h"
-#include "app/error.h"
-#include "app/inifile.h"
-#include "app/paths.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/inifile.h"
+#include "base/paths.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
-#include "app/aliases.h"
-#include "app/directories.h"
-#include "app/error.h"
-#include "app/inifile.h"
+#include "base/error.h"
+#include "base/inifile.h"
+#include "installation/aliases.h"
+#include "installation/directories.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>

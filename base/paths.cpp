@@ -1,6 +1,6 @@
-#include "app/paths.h"
+#include "base/paths.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "app/inifile.h"
+#include "base/inifile.h"
 
-#include "app/cp1250.h"
-#include "app/textfile.h"
+#include "base/cp1250.h"
+#include "base/textfile.h"
 
 #include <algorithm>
 
