@@ -5,10 +5,9 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "installation/directories.h"
-#include "stock/exporttable.h"
 #include "stock/extraction.h"
-#include "stock/vehiclequery.h"
 #include "workflow/startup.h"
+#include "workflow/stockload.h"
 
 #include <functional>
 #include <map>
@@ -25,16 +24,13 @@ void extractStep(ConsoleFeedback&) {
 void loadStep(ConsoleFeedback& console) {
     RunState state = readStartFiles(programDirectory());
     loadStartSettings(state);
-    ExportTable table(fsPath(state.directories.exportTable));
-    VehicleQuery query(table);
-    query.open();
-    importStock(state, table, query);
-    const std::size_t marked = countMarked(query);
-    console.line(selectedCountText(marked));
-    if (static_cast<long long>(marked) > state.settings.selectionLimit) {
+    OpenStock stock(state);
+    const StockCounts counts = loadStock(state, stock);
+    console.line(selectedCountText(counts.marked));
+    if (counts.limitExceeded) {
         console.warn(warningTitle(), limitWarningText(state.settings.selectionLimit));
     }
-    console.line(totalCountText(query.recordCount()));
+    console.line(totalCountText(counts.total));
 }
 
 } // namespace

@@ -13,9 +13,6 @@
 
 namespace kobrenta {
 
-class ExportTable;
-class VehicleQuery;
-
 // What the program holds for its whole run once the start files are read.
 struct RunState {
     Directories directories;
@@ -35,17 +32,5 @@ RunState readStartFiles(const std::string& programDir);
 // Loads Kobrenta.ddd into `state.settings` (see loadSettings: a limit that is no whole number
 // throws Error and leaves the settings half read).
 void loadStartSettings(RunState& state);
-
-// Runs the stock extraction, then loads its interchange file into the export table.
-void importStock(const RunState& state, ExportTable& table, VehicleQuery& query);
-
-// Number of rows whose OZNACENO is yes.
-std::size_t countMarked(VehicleQuery& query);
-
-// The texts of the two count labels and of the limit warning with its title.
-std::string selectedCountText(std::size_t marked);
-std::string totalCountText(std::size_t total);
-std::string limitWarningText(int selectionLimit);
-std::string warningTitle();
 
 } // namespace kobrenta

@@ -1,0 +1,53 @@
+#include "workflow/stockload.h"
+
+#include "base/cp1250.h"
+#include "base/paths.h"
+#include "stock/extraction.h"
+#include "stock/interchange.h"
+#include "stock/loader.h"
+#include "workflow/startup.h"
+
+namespace kobrenta {
+
+OpenStock::OpenStock(const RunState& state)
+    : table_(fsPath(state.directories.exportTable))
+    , query_(table_) {
+    query_.open();
+}
+
+StockCounts loadStock(const RunState& state, OpenStock& stock) {
+    extractStock(state.directories, state.aliases);
+    loadInterchangeFile(fsPath(state.directories.program + std::string(kInterchangeFileName)),
+                        stock.table(), stock.query());
+    return countStock(stock.query(), state.settings.selectionLimit);
+}
+
+StockCounts countStock(VehicleQuery& query, int selectionLimit) {
+    StockCounts counts;
+    for (query.first(); !query.eof(); query.next()) {
+        counts.marked += query.isYes("OZNACENO") ? 1 : 0;
+    }
+    query.first();
+    counts.total = query.recordCount();
+    counts.limitExceeded = static_cast<long long>(counts.marked) > selectionLimit;
+    return counts;
+}
+
+std::string selectedCountText(std::size_t marked) {
+    return std::to_string(marked) + cp1250::fromUtf8("   vybráno ");
+}
+
+std::string totalCountText(std::size_t total) {
+    return std::to_string(total) + "    celkem ";
+}
+
+std::string limitWarningText(int selectionLimit) {
+    return cp1250::fromUtf8("POZOR - Došlo k překročení přednastaveného limitu počtu (max. ") +
+           std::to_string(selectionLimit) + cp1250::fromUtf8(") vozidel pro odeslání na Kobrenta");
+}
+
+std::string warningTitle() {
+    return cp1250::fromUtf8("Varování ...");
+}
+
+} // namespace kobrenta

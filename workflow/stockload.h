@@ -1,0 +1,53 @@
+#pragma once
+
+// The stock load that the window's start sequence and the batch step "load" share: the export
+// table opened with its query, the stock extracted and loaded into it, and the counts that the
+// window shows beside the grid.
+
+#include "stock/exporttable.h"
+#include "stock/vehiclequery.h"
+
+#include <cstddef>
+#include <string>
+
+namespace kobrenta {
+
+struct RunState;
+
+// The export table and its vehicle query, open for the whole run. Neither moves: the query
+// holds the table, the window's controls hold the query.
+class OpenStock {
+public:
+    explicit OpenStock(const RunState& state);
+    OpenStock(const OpenStock&) = delete;
+    OpenStock& operator=(const OpenStock&) = delete;
+
+    ExportTable& table() { return table_; }
+    VehicleQuery& query() { return query_; }
+
+private:
+    ExportTable table_;
+    VehicleQuery query_;
+};
+
+// What the window shows after a load.
+struct StockCounts {
+    std::size_t marked = 0;
+    std::size_t total = 0;
+    // More vehicles are marked than the settings' selection limit allows.
+    bool limitExceeded = false;
+};
+
+// Runs the stock extraction, loads its interchange file into the open table and counts.
+StockCounts loadStock(const RunState& state, OpenStock& stock);
+
+// Counts the marked vehicles and all vehicles of the query (the current row becomes the first).
+StockCounts countStock(VehicleQuery& query, int selectionLimit);
+
+// The texts of the two count labels and of the limit warning with its title.
+std::string selectedCountText(std::size_t marked);
+std::string totalCountText(std::size_t total);
+std::string limitWarningText(int selectionLimit);
+std::string warningTitle();
+
+} // namespace kobrenta
