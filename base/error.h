@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kobrenta {
 
@@ -13,5 +15,23 @@ public:
     explicit Error(const std::string& text)
         : std::runtime_error(text) {}
 };
+
+// How every error text of the program is built, so that a reader sees the same wording
+// whichever layer failed. Texts are windows-1250; the `utf8` arguments are the program's own
+// Czech literals.
+
+// A path as error texts show it: the whole path, in windows-1250.
+std::string shownPath(const std::filesystem::path& path);
+
+// A system error number in Czech words: the common ones by name, any other with its number
+// and the C library's own text.
+std::string systemReason(int error);
+
+// "<what>: <reason>." for a failed system call, e.g. "Nelze otevřít soubor /a/b: soubor
+// neexistuje." `what` is windows-1250 and usually ends in a shown path.
+Error systemError(const std::string& what, int error);
+
+// Builds an Error from the program's own UTF-8 literal text.
+Error errorText(std::string_view utf8);
 
 } // namespace kobrenta

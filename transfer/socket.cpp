@@ -16,8 +16,7 @@ namespace kobrenta {
 namespace {
 
 [[noreturn]] void throwSystemError(std::string_view what, int error) {
-    throw Error(
-        cp1250::fromUtf8(std::string(what) + ": " + std::generic_category().message(error)));
+    throw systemError(cp1250::fromUtf8(std::string(what)), error);
 }
 
 int newSocket() {

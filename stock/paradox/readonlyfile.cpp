@@ -16,23 +16,8 @@
 namespace kobrenta::paradox {
 namespace {
 
-std::string systemReason(int error) {
-    switch (error) {
-    case ENOENT:
-        return "soubor neexistuje";
-    case EACCES:
-    case EPERM:
-        return "přístup odepřen";
-    case EISDIR:
-        return "je to adresář";
-    default:
-        return std::string("chyba systému ") + std::to_string(error) + ": " + std::strerror(error);
-    }
-}
-
 [[noreturn]] void throwSystemError(const std::filesystem::path& path, const char* what, int error) {
-    throw Error(cp1250::fromUtf8(std::string(what) + " " + path.string() + ": " +
-                                 systemReason(error) + "."));
+    throw systemError(cp1250::fromUtf8(what) + " " + shownPath(path), error);
 }
 
 std::string lowerAscii(std::string text) {
@@ -117,10 +102,6 @@ std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::pat
     if (matches.empty())
         return std::nullopt;
     return *std::min_element(matches.begin(), matches.end());
-}
-
-std::string displayPath(const std::filesystem::path& path) {
-    return cp1250::fromUtf8(path.string());
 }
 
 } // namespace kobrenta::paradox

@@ -39,7 +39,4 @@ private:
 std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::path& directory,
                                                       const std::string& name);
 
-// The path as the program's messages show it (windows-1250).
-std::string displayPath(const std::filesystem::path& path);
-
 } // namespace kobrenta::paradox

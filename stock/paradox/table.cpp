@@ -30,7 +30,7 @@ template <typename Function> decltype(auto) Table::guarded(Function&& function) 
     } catch (const Damage& damage) {
         throwDamaged(damage);
     } catch (const Unsupported& unsupported) {
-        throw Error(displayPath(path_) + ": " + cp1250::fromUtf8(unsupported.what()) + ".");
+        throw Error(shownPath(path_) + ": " + cp1250::fromUtf8(unsupported.what()) + ".");
     }
 }
 
@@ -47,7 +47,7 @@ Table::Table(const std::filesystem::path& path, std::optional<int> codePage)
 }
 
 void Table::throwDamaged(const std::exception& damage) const {
-    throw Error(displayPath(path_) + cp1250::fromUtf8(": tabulka je poškozená (") +
+    throw Error(shownPath(path_) + cp1250::fromUtf8(": tabulka je poškozená (") +
                 cp1250::fromUtf8(damage.what()) + ").");
 }
 
@@ -63,7 +63,7 @@ void Table::useCodePage(int codePage) {
     try {
         converter_ = CodePageConverter(codePage);
     } catch (const Error& error) {
-        throw Error(displayPath(path_) + ": " + error.what());
+        throw Error(shownPath(path_) + ": " + error.what());
     }
     fields_ = header_.fields;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -138,14 +138,14 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
 std::size_t Table::fieldIndex(std::string_view fieldName) const {
     const auto found = fieldsByName_.find(cp1250::toUpper(fieldName));
     if (found == fieldsByName_.end())
-        throw Error(displayPath(path_) + cp1250::fromUtf8(": tabulka nemá pole ") +
+        throw Error(shownPath(path_) + cp1250::fromUtf8(": tabulka nemá pole ") +
                     std::string(fieldName) + ".");
     return found->second;
 }
 
 void Table::checkFieldIndex(std::size_t field) const {
     if (field >= fields_.size())
-        throw Error(displayPath(path_) + cp1250::fromUtf8(": tabulka nemá pole číslo ") +
+        throw Error(shownPath(path_) + cp1250::fromUtf8(": tabulka nemá pole číslo ") +
                     std::to_string(field + 1) + ".");
 }
 
