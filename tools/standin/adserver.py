@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The stand-in ad server: everything the program talks to, on 127.0.0.1, in one process.
 
-FTP (pyftpdlib): the accounts of ROOT/accounts.txt, one per line, "user<TAB>password<TAB>home"
-with home relative to ROOT/ftp. The dealer's account stores the archive of a send in its home;
+FTP (pyftpdlib): the accounts of ROOT/accounts.txt, one per line, "user<TAB>password<TAB>home",
+home relative to ROOT/ftp, optionally followed by "<TAB>permissions" in pyftpdlib's letters
+(default: every right). The dealer's account stores the archive of a send in its home;
 the photo host's account lists the dealer's photos under WWW\\<client>\\Obr.
 
 HTTP: /import/melvaron.php?file=NAME opens the archive NAME that the dealer's account stored,
@@ -28,7 +29,7 @@ import urllib.parse
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -51,18 +52,19 @@ class Accounts(DummyAuthorizer):
         with open(os.path.join(root, "accounts.txt"), encoding="utf-8") as lines:
             for line in lines:
                 fields = line.rstrip("\r\n").split("\t")
-                if len(fields) != 3:
+                if len(fields) not in (3, 4):
                     continue
-                user, password, home = fields
+                user, password, home = fields[:3]
+                perm = fields[3] if len(fields) == 4 else "elradfmwMT"
                 self.passwords.setdefault(user, set()).add(password)
                 if not self.has_user(user):
                     folder = os.path.join(root, "ftp", home)
                     os.makedirs(folder, exist_ok=True)
-                    self.add_user(user, "", folder, perm="elradfmwMT")
+                    self.add_user(user, "", folder, perm=perm)
 
     def validate_authentication(self, username, password, handler):
         if password not in self.passwords.get(username, ()):
-            raise self.AuthenticationFailed("Authentication failed.")
+            raise AuthenticationFailed("Authentication failed.")
 
 
 def vehicles_of(feed_bytes):
