@@ -1,0 +1,136 @@
+#include "workflow/sendhistory.h"
+
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+
+namespace kobrenta {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCsvName = "historie.csv";
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+constexpr const char* kHeader = "Čas;Vozidel;Fotografií odkazem;Fotografií vloženo;"
+                                "Velikost archivu (B);Doba přenosu (s);Výsledek;Stav HTTP";
+
+[[noreturn]] void historyError(const fs::path& path, int error) {
+    throw systemError(cp1250::fromUtf8("Historii odesílání nelze zapsat do ") + shownPath(path),
+                      error);
+}
+
+std::string csvLine(const SendRecord& record) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", record.uploadSeconds);
+    std::replace(seconds, seconds + sizeof seconds, '.', ','); // the Czech decimal comma
+    return record.time.toString("yyyy-MM-dd HH:mm:ss").toStdString() + ";" +
+           std::to_string(record.vehicles) + ";" + std::to_string(record.photosReferenced) + ";" +
+           std::to_string(record.photosEmbedded) + ";" + std::to_string(record.archiveBytes) + ";" +
+           seconds + ";" + resultWord(record.result) + ";" +
+           (record.httpStatus ? std::to_string(record.httpStatus) : "");
+}
+
+} // namespace
+
+std::string resultWord(SendResult result) {
+    switch (result) {
+    case SendResult::Stored:
+        return "uloženo";
+    case SendResult::Imported:
+        return "importováno";
+    case SendResult::ImportNotConfirmed:
+        return "import nepotvrzen";
+    case SendResult::Failed:
+        break;
+    }
+    return "selhalo";
+}
+
+SendHistory::SendHistory(const std::string& exportDataDir)
+    : folder_(fsPath(exportDataDir + "Historie")) {}
+
+void SendHistory::record(const SendRecord& record, const fs::path* archive) {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error) {
+        historyError(folder_, error.value());
+    }
+    appendLine(record);
+    if (archive) {
+        keepArchive(record, *archive);
+        dropOldArchives();
+    }
+}
+
+void SendHistory::appendLine(const SendRecord& record) {
+    const fs::path csv = folder_ / kCsvName;
+    const bool fresh = !fs::exists(csv);
+    std::ofstream out(csv, std::ios::binary | std::ios::app);
+    if (fresh) {
+        out << kByteOrderMark << kHeader << "\r\n";
+    }
+    out << csvLine(record) << "\r\n";
+    out.flush();
+    if (!out) {
+        historyError(csv, errno);
+    }
+}
+
+void SendHistory::keepArchive(const SendRecord& record, const fs::path& archive) {
+    const fs::path kept =
+        folder_ / (record.time.toString("yyyy-MM-dd_HH-mm-ss").toStdString() + ".zip");
+    std::error_code error;
+    fs::copy_file(archive, kept, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        historyError(kept, error.value());
+    }
+}
+
+std::vector<fs::path> SendHistory::archives() const {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder_, error)) {
+        if (entry.path().extension() == ".zip" && entry.is_regular_file()) {
+            found.push_back(entry.path());
+        }
+    }
+    std::sort(found.begin(), found.end()); // the names are times: oldest first
+    return found;
+}
+
+void SendHistory::dropOldArchives() {
+    const std::vector<fs::path> kept = archives();
+    for (std::size_t i = 0; i + kArchivesKept < kept.size(); ++i) {
+        std::error_code ignored;
+        fs::remove(kept[i], ignored);
+    }
+}
+
+std::optional<fs::path> SendHistory::newestArchive() const {
+    const std::vector<fs::path> kept = archives();
+    if (kept.empty()) {
+        return std::nullopt;
+    }
+    return kept.back();
+}
+
+std::vector<std::string> SendHistory::newestLines(std::size_t count) const {
+    std::ifstream in(folder_ / kCsvName, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    for (bool header = true; std::getline(in, line); header = false) {
+        if (!header && !line.empty()) {
+            lines.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+        }
+    }
+    std::reverse(lines.begin(), lines.end());
+    lines.resize(std::min(count, lines.size()));
+    return lines;
+}
+
+} // namespace kobrenta
