@@ -4,10 +4,11 @@
 #include "base/error.h"
 #include "transfer/zipreader.h"
 
-#include <QCryptographicHash>
-#include <QXmlStreamReader>
 #include <array>
+#include <cstdint>
 #include <fstream>
+#include <future>
+#include <libxml/parser.h>
 
 namespace kobrenta {
 namespace {
@@ -20,98 +21,109 @@ std::string text(const char* utf8) {
     return cp1250::fromUtf8(utf8);
 }
 
-std::string fromQString(const QString& value) {
-    return cp1250::fromUtf8(value.toStdString());
-}
+// FNV-1a, 64 bits, fed in pieces of any size: a digest to tell two photos or two sets of
+// fields apart, fast enough for hundreds of megabytes of Base64.
+class Digest {
+public:
+    void add(std::string_view bytes) {
+        for (const char c : bytes) {
+            value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        }
+    }
+    std::string take() {
+        const std::string digest = std::to_string(value_);
+        value_ = kBasis;
+        return digest;
+    }
 
-std::string digestOf(QCryptographicHash& hash) {
-    const std::string digest = hash.result().toHex().toStdString();
-    hash.reset();
-    return digest;
+private:
+    static constexpr std::uint64_t kBasis = 0xcbf29ce484222325ULL;
+    std::uint64_t value_ = kBasis;
+};
+
+std::string_view view(const xmlChar* text) {
+    return reinterpret_cast<const char*>(text);
 }
 
 } // namespace
 
-// One pass over the feed's tokens. Field texts are gathered per element; a photo's text goes
-// straight into its digest, so an embedded photo is never held.
+// One pass of libxml2's push parser over the feed (QXmlStreamReader took eight times as
+// long over a feed with embedded photos). Field texts are gathered per element (UTF-8); a
+// photo's text goes straight into its digest, so an embedded photo is never held.
 class FeedScanner::Reader {
 public:
-    void add(std::string_view block) {
-        xml_.addData(QByteArray(block.data(), static_cast<qsizetype>(block.size())));
-        run();
+    Reader() {
+        xmlSAXHandler sax{};
+        sax.startElement = [](void* self, const xmlChar* name, const xmlChar**) {
+            static_cast<Reader*>(self)->start(view(name));
+        };
+        sax.endElement = [](void* self, const xmlChar* name) {
+            static_cast<Reader*>(self)->end(view(name));
+        };
+        sax.characters = [](void* self, const xmlChar* text, int length) {
+            static_cast<Reader*>(self)->characters(std::string_view(
+                reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+        };
+        context_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (!context_) {
+            throw std::bad_alloc();
+        }
+        xmlCtxtUseOptions(context_, XML_PARSE_HUGE | XML_PARSE_NONET);
     }
+    ~Reader() {
+        xmlFreeDoc(context_->myDoc);
+        xmlFreeParserCtxt(context_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    void add(std::string_view block) { parse(block, false); }
 
     FeedVehicles finish() {
-        if (!done_) {
-            fail(text("soubor končí předčasně"));
-        }
+        parse({}, true);
         return std::move(vehicles_);
     }
 
 private:
-    void run() {
-        while (!done_) {
-            const QXmlStreamReader::TokenType token = xml_.readNext();
-            if (token == QXmlStreamReader::Invalid) {
-                if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-                    return;
-                }
-                fail(fromQString(xml_.errorString()));
-            }
-            take(token);
+    void parse(std::string_view block, bool last) {
+        if (xmlParseChunk(context_, block.data(), static_cast<int>(block.size()), last ? 1 : 0) !=
+                0 ||
+            !context_->wellFormed) {
+            const xmlError* error = xmlCtxtGetLastError(context_);
+            fail(error ? error->line : 0, error && error->message ? error->message : "");
         }
     }
 
-    void take(QXmlStreamReader::TokenType token) {
-        switch (token) {
-        case QXmlStreamReader::StartElement:
-            start(xml_.name().toString());
-            break;
-        case QXmlStreamReader::Characters:
-            characters(xml_.text());
-            break;
-        case QXmlStreamReader::EndElement:
-            end(xml_.name().toString());
-            break;
-        case QXmlStreamReader::EndDocument:
-            done_ = true;
-            break;
-        default:
-            break;
-        }
-    }
-
-    void start(const QString& name) {
+    void start(std::string_view name) {
         ++depth_;
         text_.clear();
         if (depth_ == kCarDepth && name == "car") {
             vehicle_ = FeedVehicle{};
             key_.clear();
-            rest_.reset();
         }
         if (depth_ == kFieldDepth && name == "photos") {
             inPhotos_ = true;
         }
         if (inPhotos_) {
-            photo_.addData(name.toUtf8());
+            photo_.add(name);
         }
     }
 
-    void characters(QStringView characters) {
+    void characters(std::string_view characters) {
         if (inPhotos_) {
-            photo_.addData(characters.toUtf8());
-        } else {
+            photo_.add(characters);
+        } else if (depth_ > kCarDepth) {
             text_ += characters;
         }
     }
 
-    void end(const QString& name) {
+    void end(std::string_view name) {
         if (inPhotos_) {
             endInPhotos();
         } else if (depth_ > kCarDepth) {
             field(name);
         } else if (depth_ == kCarDepth && name == "car") {
-            vehicle_.rest = digestOf(rest_);
+            vehicle_.rest = rest_.take();
             vehicles_[key_] = std::move(vehicle_);
         }
         --depth_;
@@ -121,12 +133,12 @@ private:
         if (depth_ == kFieldDepth) {
             inPhotos_ = false;
         } else if (depth_ == kFieldDepth + 1) {
-            vehicle_.photos.push_back(digestOf(photo_));
+            vehicle_.photos.push_back(photo_.take());
         }
     }
 
-    void field(const QString& name) {
-        const std::string value = fromQString(text_);
+    void field(std::string_view name) {
+        const std::string value = cp1250::fromUtf8(text_);
         if (name == "id") {
             key_ = value;
         } else if (name == "price_base") {
@@ -135,25 +147,30 @@ private:
             if (name == "manufacturer" || name == "model") {
                 vehicle_.title += (vehicle_.title.empty() ? "" : " ") + value;
             }
-            rest_.addData(name.toUtf8() + '=' + text_.toUtf8() + '\n');
+            rest_.add(name);
+            rest_.add("=");
+            rest_.add(text_);
+            rest_.add("\n");
         }
     }
 
-    [[noreturn]] void fail(const std::string& problem) {
-        throw Error(text("Soubor inzerce nelze přečíst (řádek ") +
-                    std::to_string(xml_.lineNumber()) + "): " + problem);
+    [[noreturn]] void fail(int line, std::string problem) {
+        while (!problem.empty() && problem.back() == '\n') {
+            problem.pop_back();
+        }
+        throw Error(text("Soubor inzerce nelze přečíst (řádek ") + std::to_string(line) +
+                    "): " + cp1250::fromUtf8(problem));
     }
 
-    QXmlStreamReader xml_;
-    QCryptographicHash photo_{QCryptographicHash::Md5};
-    QCryptographicHash rest_{QCryptographicHash::Md5};
+    xmlParserCtxtPtr context_ = nullptr;
+    Digest photo_;
+    Digest rest_;
     FeedVehicles vehicles_;
     FeedVehicle vehicle_;
     std::string key_;
-    QString text_;
+    std::string text_;
     int depth_ = 0;
     bool inPhotos_ = false;
-    bool done_ = false;
 };
 
 FeedScanner::FeedScanner()
@@ -235,6 +252,16 @@ FeedChanges compareFeeds(const std::optional<FeedVehicles>& previous, const Feed
         }
     }
     return changes;
+}
+
+FeedChanges compareWithArchive(const std::optional<std::filesystem::path>& archive,
+                               const std::filesystem::path& feed) {
+    if (!archive) {
+        return compareFeeds(std::nullopt, readFeedFile(feed));
+    }
+    auto previous = std::async(std::launch::async, [&] { return readArchivedFeed(*archive); });
+    const FeedVehicles current = readFeedFile(feed);
+    return compareFeeds(previous.get(), current);
 }
 
 std::string changesSummary(const FeedChanges& changes) {

@@ -66,6 +66,12 @@ struct FeedChanges {
 // `previous` is nothing before the first send.
 FeedChanges compareFeeds(const std::optional<FeedVehicles>& previous, const FeedVehicles& current);
 
+// The new feed file against the feed inside the archive last stored (nothing before the
+// first send). The two are read side by side, the archive on a thread of its own: inflating
+// it is the slow half.
+FeedChanges compareWithArchive(const std::optional<std::filesystem::path>& archive,
+                               const std::filesystem::path& feed);
+
 // "Nová: 3, změněná: 5 (cena: 2), stažená z inzerce: 1", or the first send's text.
 std::string changesSummary(const FeedChanges& changes);
 // The lists behind the summary, one vehicle a line.
