@@ -106,6 +106,7 @@ private:
         }
         if (inPhotos_) {
             photo_.add(name);
+            vehicle_.embeddedPhotos += name == "b64" ? 1 : 0;
         }
     }
 
@@ -186,6 +187,16 @@ FeedVehicles FeedScanner::finish() {
     return reader_->finish();
 }
 
+FeedCounts countsOf(const FeedVehicles& vehicles) {
+    FeedCounts counts;
+    counts.vehicles = vehicles.size();
+    for (const auto& [key, vehicle] : vehicles) {
+        counts.photosEmbedded += vehicle.embeddedPhotos;
+        counts.photosReferenced += vehicle.photos.size() - vehicle.embeddedPhotos;
+    }
+    return counts;
+}
+
 FeedVehicles readFeedFile(const std::filesystem::path& feed) {
     std::ifstream in(feed, std::ios::binary);
     if (!in) {
@@ -235,6 +246,7 @@ std::optional<ChangedVehicle> changeOf(const std::string& key, const FeedVehicle
 FeedChanges compareFeeds(const std::optional<FeedVehicles>& previous, const FeedVehicles& current) {
     FeedChanges changes;
     changes.firstSend = !previous;
+    changes.counts = countsOf(current);
     const FeedVehicles none;
     const FeedVehicles& before = previous ? *previous : none;
     changes.previousCount = before.size();

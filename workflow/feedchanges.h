@@ -21,10 +21,20 @@ struct FeedVehicle {
     std::string title; // make and model
     std::string price;
     std::vector<std::string> photos; // a digest per photo, in their order
+    std::size_t embeddedPhotos = 0;  // of them sent as Base64
     std::string rest;                // a digest of every other element
 };
 
 using FeedVehicles = std::map<std::string, FeedVehicle>; // by key (`id`)
+
+// What a feed carries, as the send history counts it.
+struct FeedCounts {
+    std::size_t vehicles = 0;
+    std::size_t photosReferenced = 0;
+    std::size_t photosEmbedded = 0;
+};
+
+FeedCounts countsOf(const FeedVehicles& vehicles);
 
 // Reads a feed given in blocks of any size; throws Error when it is no well-formed feed.
 class FeedScanner {
@@ -57,6 +67,7 @@ struct ChangedVehicle {
 
 struct FeedChanges {
     bool firstSend = false; // nothing was stored before: every vehicle counts as new
+    FeedCounts counts;      // of the new feed
     std::size_t previousCount = 0;
     std::vector<std::pair<std::string, std::string>> added;   // key, title
     std::vector<std::pair<std::string, std::string>> removed; // key, title

@@ -5,6 +5,7 @@
 #include "base/feedback.h"
 #include "base/paths.h"
 #include "transfer/zippacker.h"
+#include "workflow/feedchanges.h"
 #include "workflow/importcall.h"
 
 #include <filesystem>
@@ -41,6 +42,16 @@ private:
     Feedback& feedback_;
 };
 
+// The counts of a feed for the history, when no preview has read it; a feed that cannot be
+// read counts nothing (the upload then fails on it anyway).
+FeedCounts countsOf(const SendFiles& files) {
+    try {
+        return countsOf(readFeedFile(files.feed));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 void removeFeed(const SendFiles& files) noexcept {
     std::error_code ignored;
     std::filesystem::remove(files.feed, ignored);
@@ -52,7 +63,8 @@ Send::Send(Feedback& feedback, SendView& view, FtpConnection& ftp, ZipPacker& pa
     : feedback_(feedback)
     , view_(view)
     , ftp_(ftp)
-    , packer_(packer) {}
+    , packer_(packer)
+    , journal_(feedback) {}
 
 SendOutcome Send::send(const SendSettings& settings, std::size_t markedCount,
                        const std::function<void()>& writeFeed) {
@@ -63,7 +75,8 @@ SendOutcome Send::send(const SendSettings& settings, std::size_t markedCount,
     feedback_.inform(informationTitle(),
                      text("Pro přenos je vybráno: ") + std::to_string(markedCount) +
                          text("  vozidel.  Nemáte-li aktivní připojení k internetu, připojte se "
-                              "a pokračujte."));
+                              "a pokračujte."),
+                     TextAlign::Right);
     {
         const BusyCursor busy(feedback_);
         writeFeed();
@@ -76,16 +89,41 @@ SendOutcome Send::send(const SendSettings& settings, std::size_t markedCount,
 
 bool Send::confirm(const SendFiles& files, const SendSettings& settings) {
     const std::string size = sizeText(regularFileSize(files.feed), settings.decimalPoint);
-    return feedback_.askYesNo(
-        text("Dotaz ..."), text("Inzerce je připravena k odeslání - soubor má velikost ") + size +
-                               text(" , komprimací se jeho velikost ještě zmenší, chcete jej "
-                                    "okamžitě odeslat? "));
+    Question question{text("Dotaz ..."),
+                      text("Inzerce je připravena k odeslání - soubor má velikost ") + size +
+                          text(" , komprimací se jeho velikost ještě zmenší, chcete jej "
+                               "okamžitě odeslat? "),
+                      "", false};
+    preview(files, settings, question);
+    return feedback_.ask(question);
+}
+
+// What the send changes on the server goes in front of the question; a send that would take
+// off most of the offer asks as a warning whose default is No.
+void Send::preview(const SendFiles& files, const SendSettings& settings, Question& question) {
+    try {
+        const FeedChanges changes =
+            compareWithArchive(SendHistory(settings.exportDataDir).newestArchive(), files.feed);
+        counts_ = changes.counts;
+        question.details = changesDetails(changes);
+        if (takesOffTooMany(changes)) {
+            question.title = warningTitle();
+            question.text = takeOffWarning(changes);
+            question.warning = true;
+        }
+        question.text = changesSummary(changes) + "\n\n" + question.text;
+    } catch (const Error& error) {
+        question.text = text("Změny oproti poslednímu odeslání nelze zjistit: ") + error.what() +
+                        "\n\n" + question.text;
+    }
 }
 
 SendOutcome Send::upload(const SendSettings& settings) {
     const SendFiles files = SendFiles::in(settings.programDir, settings.clientName);
     const SendLockGuard guard(lockFor(settings));
     const BusyCursor busy(feedback_);
+    journal_.uploadBegins(settings.exportDataDir, counts_.value_or(countsOf(files)));
+    counts_.reset();
     connect(settings);
     try {
         deliver(files);
@@ -93,14 +131,14 @@ SendOutcome Send::upload(const SendSettings& settings) {
         fail(files);
         return SendOutcome::Failed;
     }
-    announceStored(files, settings);
-    return SendOutcome::ImportOpened;
+    return announceStored(files, settings);
 }
 
 void Send::connect(const SendSettings& settings) {
     try {
         ftp_.connect(settings.login);
     } catch (const Error&) {
+        journal_.failed();
         // "Already connected." finds the running send's connection open: only the error.
         if (ftp_.isConnected()) {
             throw;
@@ -131,19 +169,30 @@ void Send::pack(const SendFiles& files) {
 
 void Send::store(const SendFiles& files) {
     ftp_.store(files.archive, files.remoteName);
+    journal_.stored(files.archive);
 }
 
-void Send::announceStored(const SendFiles& files, const SendSettings& settings) {
+SendOutcome Send::announceStored(const SendFiles& files, const SendSettings& settings) {
     removeFeed(files);
     feedback_.inform(informationTitle(), text("Data byla odeslána ke zpracování"));
     importAddress_ = importAddress(settings.importHost, settings.clientName);
-    view_.openImport(importAddress_);
+    const std::optional<ImportAnswer> answer = view_.openImport(importAddress_);
+    if (!answer) {
+        return SendOutcome::ImportOpened;
+    }
+    return importAnswered(*answer) ? SendOutcome::Imported : SendOutcome::NotImported;
+}
+
+bool Send::importAnswered(const ImportAnswer& answer) {
+    journal_.importAnswered(answer);
+    return reportImportAnswer(feedback_, answer);
 }
 
 // Every failure after the connect: prg.ddd goes, the user is warned (the error's own text is
 // not shown), and the connection is closed so that the next send does not meet "Already
 // connected.".
 void Send::fail(const SendFiles& files) {
+    journal_.failed();
     removeFeed(files);
     ftp_.disconnect();
     feedback_.warn(warningTitle(), text("Při přenosu na server Kobrenta došlo k chybě, přenos "

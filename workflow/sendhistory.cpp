@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
+#include "base/feedback.h"
 #include "base/paths.h"
 
 #include <algorithm>
@@ -54,20 +55,16 @@ std::string resultWord(SendResult result) {
 SendHistory::SendHistory(const std::string& exportDataDir)
     : folder_(fsPath(exportDataDir + "Historie")) {}
 
-void SendHistory::record(const SendRecord& record, const fs::path* archive) {
+void SendHistory::makeFolder() {
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) {
         historyError(folder_, error.value());
     }
-    appendLine(record);
-    if (archive) {
-        keepArchive(record, *archive);
-        dropOldArchives();
-    }
 }
 
-void SendHistory::appendLine(const SendRecord& record) {
+void SendHistory::addLine(const SendRecord& record) {
+    makeFolder();
     const fs::path csv = folder_ / kCsvName;
     const bool fresh = !fs::exists(csv);
     std::ofstream out(csv, std::ios::binary | std::ios::app);
@@ -81,14 +78,15 @@ void SendHistory::appendLine(const SendRecord& record) {
     }
 }
 
-void SendHistory::keepArchive(const SendRecord& record, const fs::path& archive) {
-    const fs::path kept =
-        folder_ / (record.time.toString("yyyy-MM-dd_HH-mm-ss").toStdString() + ".zip");
+void SendHistory::keepArchive(const QDateTime& time, const fs::path& archive) {
+    makeFolder();
+    const fs::path kept = folder_ / (time.toString("yyyy-MM-dd_HH-mm-ss").toStdString() + ".zip");
     std::error_code error;
     fs::copy_file(archive, kept, fs::copy_options::overwrite_existing, error);
     if (error) {
         historyError(kept, error.value());
     }
+    dropOldArchives();
 }
 
 std::vector<fs::path> SendHistory::archives() const {
@@ -131,6 +129,64 @@ std::vector<std::string> SendHistory::newestLines(std::size_t count) const {
     std::reverse(lines.begin(), lines.end());
     lines.resize(std::min(count, lines.size()));
     return lines;
+}
+
+SendJournal::SendJournal(Feedback& feedback)
+    : feedback_(feedback) {}
+
+SendJournal::~SendJournal() {
+    if (pending_) {
+        finish(SendResult::Stored);
+    }
+}
+
+void SendJournal::uploadBegins(const std::string& exportDataDir, const FeedCounts& counts) {
+    if (pending_) {
+        finish(SendResult::Stored); // the previous send's answer never came
+    }
+    history_.emplace(exportDataDir);
+    pending_ = SendRecord{QDateTime::currentDateTime(), counts.vehicles, counts.photosReferenced,
+                          counts.photosEmbedded};
+}
+
+void SendJournal::stored(const fs::path& archive) {
+    pending_->uploadSeconds =
+        static_cast<double>(pending_->time.msecsTo(QDateTime::currentDateTime())) / 1000;
+    std::error_code ignored;
+    pending_->archiveBytes = static_cast<std::int64_t>(fs::file_size(archive, ignored));
+    write([&] { history_->keepArchive(pending_->time, archive); });
+}
+
+void SendJournal::failed() {
+    if (pending_) {
+        finish(SendResult::Failed);
+    }
+}
+
+void SendJournal::importAnswered(const ImportAnswer& answer) {
+    if (pending_) {
+        pending_->httpStatus = answer.httpStatus;
+        finish(importConfirmed(answer) ? SendResult::Imported : SendResult::ImportNotConfirmed);
+    }
+}
+
+void SendJournal::finish(SendResult result) {
+    pending_->result = result;
+    write([&] { history_->addLine(*pending_); });
+    pending_.reset();
+}
+
+void SendJournal::write(const std::function<void()>& action) noexcept {
+    try {
+        action();
+    } catch (const Error& error) {
+        if (!warned_) {
+            warned_ = true;
+            feedback_.warn(cp1250::fromUtf8("Varování ..."), error.what());
+        }
+    } catch (...) {
+        // Writing the history never ends a send; the warning above says what failed.
+    }
 }
 
 } // namespace kobrenta

@@ -5,15 +5,21 @@
 // historie.csv (UTF-8 with a byte-order mark, ";" between the fields, as Czech spreadsheets
 // open it; never cut). The preview compares the next feed with the newest archive.
 
+#include "workflow/feedchanges.h"
+#include "workflow/importcall.h"
+
 #include <QDateTime>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kobrenta {
+
+class Feedback;
 
 enum class SendResult { Stored, Imported, ImportNotConfirmed, Failed };
 
@@ -35,10 +41,12 @@ public:
     // `exportDataDir` ends in "/" (windows-1250).
     explicit SendHistory(const std::string& exportDataDir);
 
-    // Appends the record, and keeps `archive` (when given) under the record's time; then
-    // deletes the archives beyond the newest 30. Throws Error when the history cannot be
-    // written; the send that calls it goes on regardless.
-    void record(const SendRecord& record, const std::filesystem::path* archive);
+    // Keeps a copy of the archive stored by the send of `time`, then deletes the archives
+    // beyond the newest 30. Throws Error when the history cannot be written, as addLine does;
+    // the send that calls them goes on regardless.
+    void keepArchive(const QDateTime& time, const std::filesystem::path& archive);
+    // Appends the line of a send.
+    void addLine(const SendRecord& record);
 
     // The newest kept archive: the feed last stored on the server.
     std::optional<std::filesystem::path> newestArchive() const;
@@ -50,8 +58,7 @@ public:
 
 private:
     std::vector<std::filesystem::path> archives() const;
-    void appendLine(const SendRecord& record);
-    void keepArchive(const SendRecord& record, const std::filesystem::path& archive);
+    void makeFolder();
     void dropOldArchives();
 
     std::filesystem::path folder_;
@@ -59,5 +66,32 @@ private:
 
 // The word of a result as the CSV and the table show it (UTF-8).
 std::string resultWord(SendResult result);
+
+// The history of the sends of one run, kept as the send goes: the archive as soon as the
+// server has stored it, the line once the send's result is known. A history that cannot be
+// written is told once, as a warning, and never fails a send.
+class SendJournal {
+public:
+    explicit SendJournal(Feedback& feedback);
+    // A stored send whose import answer never came (the window closed first) gets its line.
+    ~SendJournal();
+    SendJournal(const SendJournal&) = delete;
+    SendJournal& operator=(const SendJournal&) = delete;
+
+    // A send begins its upload from `exportDataDir` with a feed of `counts`.
+    void uploadBegins(const std::string& exportDataDir, const FeedCounts& counts);
+    void stored(const std::filesystem::path& archive);
+    void failed();
+    void importAnswered(const ImportAnswer& answer);
+
+private:
+    void write(const std::function<void()>& action) noexcept;
+    void finish(SendResult result);
+
+    Feedback& feedback_;
+    std::optional<SendHistory> history_;
+    std::optional<SendRecord> pending_;
+    bool warned_ = false;
+};
 
 } // namespace kobrenta

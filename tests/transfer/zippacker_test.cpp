@@ -113,16 +113,17 @@ void expectSoundArchive(const fs::path& archive, const std::string& name, const 
 
 class RecordingFeedback : public Feedback {
 public:
-    void inform(const std::string& title, const std::string& text) override {
+    void inform(const std::string& title, const std::string& text, TextAlign) override {
         informed.push_back(title + "|" + text);
     }
-    void warn(const std::string& title, const std::string& text) override {
+    void warn(const std::string& title, const std::string& text, TextAlign) override {
         ADD_FAILURE() << "unexpected warning " << title << ": " << text;
     }
     bool askYesNo(const std::string& title, const std::string& text) override {
         ADD_FAILURE() << "unexpected question " << title << ": " << text;
         return false;
     }
+    bool ask(const Question& question) override { return askYesNo(question.title, question.text); }
     void setBusy(bool) override {}
     void idle() override {}
 

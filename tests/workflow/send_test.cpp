@@ -23,21 +23,34 @@ const std::string kFeed = test::cp("<?xml version=\"1.0\" encoding=\"windows-125
 // Every message, question and cursor change, in order, as "title|text" lines (UTF-8).
 class RecordingFeedback : public Feedback {
 public:
-    void inform(const std::string& title, const std::string& text) override { note(title, text); }
-    void warn(const std::string& title, const std::string& text) override { note(title, text); }
+    void inform(const std::string& title, const std::string& text, TextAlign align) override {
+        note(title, text, align);
+    }
+    void warn(const std::string& title, const std::string& text, TextAlign align) override {
+        note(title, text, align);
+    }
     bool askYesNo(const std::string& title, const std::string& text) override {
-        note(title, text);
+        note(title, text, TextAlign::Left);
         return answer;
+    }
+    bool ask(const Question& question) override {
+        note(question.title, question.text, TextAlign::Left);
+        details = cp1250::toUtf8(question.details);
+        return question.warning ? answerWarning : answer;
     }
     void setBusy(bool) override {}
     void idle() override {}
 
     std::vector<std::string> seen;
+    std::string details;
     bool answer = true;
+    bool answerWarning = false;
 
 private:
-    void note(const std::string& title, const std::string& text) {
-        seen.push_back(cp1250::toUtf8(title) + "|" + cp1250::toUtf8(text));
+    // A right-aligned text is marked ">" in front of its title.
+    void note(const std::string& title, const std::string& text, TextAlign align) {
+        seen.push_back((align == TextAlign::Right ? ">" : "") + cp1250::toUtf8(title) + "|" +
+                       cp1250::toUtf8(text));
     }
 };
 
@@ -46,10 +59,14 @@ public:
     void sendBegins() override { events.push_back("begins"); }
     void uploadBegins(const QDateTime&) override { events.push_back("upload"); }
     void uploadEnds() override { events.push_back("ends"); }
-    void openImport(const std::string& address) override { imported = address; }
+    std::optional<ImportAnswer> openImport(const std::string& address) override {
+        imported = address;
+        return answer;
+    }
 
     std::vector<std::string> events;
     std::string imported;
+    std::optional<ImportAnswer> answer; // nothing: answered later, as the window does
 };
 
 // The names in an archive and the bytes of one entry, read by unzip.
@@ -76,6 +93,7 @@ protected:
         settings.clientName = "Auto Centrum";
         settings.importHost = server.httpHost();
         settings.programDir = program;
+        settings.exportDataDir = dir.dir() + "data/";
         return settings;
     }
 
@@ -104,9 +122,10 @@ TEST_F(SendTest, StoresTheFeedAsTheClientsArchiveAndOpensTheImport) {
 
     EXPECT_EQ(outcome, SendOutcome::ImportOpened);
     const std::vector<std::string> expected = {
-        "Informace ...|Pro přenos je vybráno: 1  vozidel.  Nemáte-li aktivní připojení k "
+        ">Informace ...|Pro přenos je vybráno: 1  vozidel.  Nemáte-li aktivní připojení k "
         "internetu, připojte se a pokračujte.",
-        "Dotaz ...|Inzerce je připravena k odeslání - soubor má velikost 0 kB , komprimací se "
+        "Dotaz ...|První odeslání: o dřívějším odeslání není záznam, všech 1 vozidel bude "
+        "nových.\n\nInzerce je připravena k odeslání - soubor má velikost 0 kB , komprimací se "
         "jeho velikost ještě zmenší, chcete jej okamžitě odeslat? ",
         "Informace ...|Data byla odeslána ke zpracování"};
     EXPECT_EQ(feedback.seen, expected);
@@ -193,6 +212,60 @@ TEST_F(SendTest, AStopDuringTheUploadFailsTheSend) {
     EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
     EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
     EXPECT_EQ(view.events.back(), "ends");
+}
+
+// The feed of a send with the given vehicle keys.
+std::function<void()> feedWith(const std::string& program, int vehicles) {
+    return [=] {
+        std::string feed = "<?xml version=\"1.0\" encoding=\"windows-1250\" ?>\r\n<cars><cars>";
+        for (int i = 0; i < vehicles; ++i) {
+            feed += "<car><id>" + std::to_string(i) + "</id><price_base>1</price_base></car>";
+        }
+        test::writeBytes(program + "prg.ddd", feed + "</cars></cars>\r\n");
+    };
+}
+
+// Each stored send leaves its archive and its line in the history; the next send's question
+// says what it changes against that archive, and one that would take off most of the offer
+// asks as a warning, which the batch mode answers No.
+TEST_F(SendTest, TheHistoryFeedsThePreviewAndTheGuard) {
+    test::StandInServer server(dir.path() / "server");
+    view.answer = ImportAnswer{true, 200};
+    EXPECT_EQ(send.send(settingsFor(server), 6, feedWith(program, 6)), SendOutcome::Imported);
+    EXPECT_EQ(send.send(settingsFor(server), 7, feedWith(program, 7)), SendOutcome::Imported);
+    EXPECT_TRUE(feedback.seen[5].starts_with(
+        "Dotaz ...|Nová: 1, změněná: 0 (cena: 0), stažená z inzerce: 0\n\nInzerce je"))
+        << feedback.seen[5];
+
+    EXPECT_EQ(send.send(settingsFor(server), 1, feedWith(program, 1)), SendOutcome::Declined);
+    EXPECT_EQ(feedback.seen.back(),
+              "Varování ...|Nová: 0, změněná: 0 (cena: 0), stažená z inzerce: 6\n\nPozor: "
+              "odesláním bude z inzerce staženo 6 z 7 dosud inzerovaných vozidel. Opravdu "
+              "odeslat?");
+    EXPECT_TRUE(feedback.details.starts_with("Nová vozidla (0):\nZměněná vozidla (0):\n"));
+
+    SendHistory history(dir.dir() + "data/");
+    const std::vector<std::string> lines = history.newestLines(5);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(";7;0;0;"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(";importováno;200"), std::string::npos) << lines[0];
+    ASSERT_TRUE(history.newestArchive());
+    EXPECT_EQ(readArchivedFeed(*history.newestArchive()).size(), 7u);
+}
+
+// A history that cannot be written is told once; the send goes on and succeeds.
+TEST_F(SendTest, AHistoryThatCannotBeWrittenNeverFailsASend) {
+    test::StandInServer server(dir.path() / "server");
+    test::writeBytes(dir / "data", "a file where the export data folder should be");
+    view.answer = ImportAnswer{true, 200};
+    EXPECT_EQ(send.send(settingsFor(server), 1, feedWriter()), SendOutcome::Imported);
+    EXPECT_EQ(feedback.seen.back(), "Informace ...|Vozidla byla zařazena do inzerce");
+    EXPECT_EQ(send.upload(settingsFor(server)), SendOutcome::Failed); // prg.ddd is gone
+    std::size_t warnings = 0;
+    for (const std::string& seen : feedback.seen) {
+        warnings += seen.find("Historii odesílání nelze zapsat") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(warnings, 1u);
 }
 
 TEST(SendFiles, SizeTextAndNames) {

@@ -30,10 +30,10 @@ TEST(SendHistory, KeepsTheNewestArchivesAndEveryLine) {
     test::writeBytes(dir / "prg.zip", "archive");
     SendHistory history(dir.dir());
     for (int i = 0; i < 32; ++i) {
-        const std::filesystem::path archive = dir / "prg.zip";
-        history.record(recordAt(i, SendResult::Imported), &archive);
+        history.keepArchive(recordAt(i, SendResult::Imported).time, dir / "prg.zip");
+        history.addLine(recordAt(i, SendResult::Imported));
     }
-    history.record(recordAt(40, SendResult::Failed), nullptr);
+    history.addLine(recordAt(40, SendResult::Failed));
 
     std::size_t archives = 0;
     for (const auto& entry : std::filesystem::directory_iterator(history.folder())) {
@@ -52,7 +52,7 @@ TEST(SendHistory, KeepsTheNewestArchivesAndEveryLine) {
 TEST(SendHistory, TheCsvReadsBackAsASpreadsheetReadsIt) {
     test::TempDir dir;
     SendHistory history(dir.dir());
-    history.record(recordAt(0, SendResult::ImportNotConfirmed), nullptr);
+    history.addLine(recordAt(0, SendResult::ImportNotConfirmed));
     QProcess python;
     python.start("/usr/bin/python3",
                  {"-c",
@@ -67,7 +67,7 @@ TEST(SendHistory, AFolderThatCannotBeWrittenIsAnError) {
     test::TempDir dir;
     test::writeBytes(dir / "Historie", "a file where the folder should be");
     SendHistory history(dir.dir());
-    EXPECT_NE(test::errorOf([&] { history.record(recordAt(0, SendResult::Stored), nullptr); }),
+    EXPECT_NE(test::errorOf([&] { history.addLine(recordAt(0, SendResult::Stored)); }),
               "(no error)");
     EXPECT_FALSE(history.newestArchive());
 }
