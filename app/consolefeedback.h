@@ -9,8 +9,10 @@ namespace kobrenta {
 // which it answers Yes only when forced (--force). The batch mode and the tools use it.
 class ConsoleFeedback : public Feedback {
 public:
-    void inform(const std::string& title, const std::string& text, TextAlign align) override;
-    void warn(const std::string& title, const std::string& text, TextAlign align) override;
+    void inform(const std::string& title, const std::string& text,
+                TextAlign align = TextAlign::Left) override;
+    void warn(const std::string& title, const std::string& text,
+              TextAlign align = TextAlign::Left) override;
     bool askYesNo(const std::string& title, const std::string& text) override;
     bool ask(const Question& question) override;
     void setBusy(bool) override {}
