@@ -6,6 +6,7 @@
 #include "base/paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -50,6 +51,50 @@ std::string resultWord(SendResult result) {
         break;
     }
     return "selhalo";
+}
+
+namespace {
+
+// Widths of the table's columns: time, vehicles, referenced, embedded, archive, seconds.
+constexpr std::array<std::size_t, 6> kColumnWidths = {19, 8, 8, 8, 12, 11};
+
+// Pads UTF-8 text to `width` characters (letters with diacritics are two bytes, one column).
+std::string padded(const std::string& text, std::size_t width) {
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return text + std::string(width > characters ? width - characters : 0, ' ') + " ";
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ';') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string tableRow(const std::vector<std::string>& fields) {
+    std::string row;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        row += i < kColumnWidths.size() ? padded(fields[i], kColumnWidths[i]) : fields[i] + " ";
+    }
+    row.pop_back();
+    return row;
+}
+
+} // namespace
+
+std::string historyTableHeader() {
+    return tableRow(
+        {"Čas", "Vozidel", "Odkazem", "Vloženo", "Archiv (B)", "Přenos (s)", "Výsledek", "HTTP"});
+}
+
+std::string historyTableRow(const std::string& csvLine) {
+    return tableRow(splitFields(csvLine));
 }
 
 SendHistory::SendHistory(const std::string& exportDataDir)

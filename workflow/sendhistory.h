@@ -67,6 +67,11 @@ private:
 // The word of a result as the CSV and the table show it (UTF-8).
 std::string resultWord(SendResult result);
 
+// The header and one row of the history as a table of aligned columns (UTF-8), from a line
+// of the CSV.
+std::string historyTableHeader();
+std::string historyTableRow(const std::string& csvLine);
+
 // The history of the sends of one run, kept as the send goes: the archive as soon as the
 // server has stored it, the line once the send's result is known. A history that cannot be
 // written is told once, as a warning, and never fails a send.

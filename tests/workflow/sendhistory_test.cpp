@@ -46,6 +46,10 @@ TEST(SendHistory, KeepsTheNewestArchivesAndEveryLine) {
     ASSERT_EQ(newest.size(), 20u);
     EXPECT_EQ(newest[0], "2026-12-12 20:00:40;3;4;5;1234;2,2;selhalo;");
     EXPECT_EQ(newest[1], "2026-12-12 20:00:31;3;4;5;1234;2,2;importováno;200");
+    EXPECT_EQ(historyTableHeader(), "Čas                 Vozidel  Odkazem  Vloženo  Archiv (B)   "
+                                    "Přenos (s)  Výsledek HTTP");
+    EXPECT_EQ(historyTableRow(newest[1]), "2026-12-12 20:00:31 3        4        5        1234    "
+                                          "     2,2         importováno 200");
 }
 
 // A spreadsheet, or Python's csv module, reads the file with its Czech header.
