@@ -16,7 +16,7 @@ namespace kobrenta {
 
 namespace {
 
-// The longest wait between two calls of the idle hook.
+// The longest wait between two calls of the Idle.
 constexpr std::chrono::milliseconds kSlice{10};
 // The file of an upload is read in chunks of this size and written in blocks.
 constexpr std::size_t kFileChunk = 64 * 1024;
@@ -37,7 +37,7 @@ Error fileError(const std::filesystem::path& file, std::string_view what) {
 
 } // namespace
 
-// Marks an operation as running, so that the idle hook cannot start another one on the same
+// Marks an operation as running, so that the Idle cannot start another one on the same
 // connection, and closes the connection when the operation ends by an exception.
 class FtpConnection::Operation {
 public:
@@ -229,7 +229,7 @@ void FtpConnection::sendFile(std::ifstream& source, const std::filesystem::path&
 }
 
 // Sends the first `count` bytes of the file buffer in blocks, each followed by its
-// notification and the idle hook; returns the new total.
+// notification and a call of the Idle; returns the new total.
 std::int64_t FtpConnection::sendChunk(std::size_t count, std::int64_t total) {
     for (std::size_t offset = 0; offset < count; offset += kBlockSize) {
         const auto block = std::min(kBlockSize, count - offset);
@@ -372,11 +372,14 @@ bool FtpConnection::waitFor(std::span<pollfd> fds, std::optional<Clock::time_poi
     }
 }
 
-// Gives the caller its turn. When the hook has stopped the connection, the operation that
-// waited fails.
+// Gives the caller its turn. When the caller asks for a stop, or has stopped the connection
+// itself, the operation that waited fails.
 void FtpConnection::idle() {
-    if (idleHook_) {
-        idleHook_();
+    if (idle_ != nullptr) {
+        idle_->idle();
+        if (idle_->stopRequested()) {
+            stop();
+        }
     }
     if (!control_.isOpen()) {
         throw Error(cp1250::fromUtf8("Přenos byl přerušen."));

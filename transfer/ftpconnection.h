@@ -4,15 +4,16 @@
 // ad server receives the archive and the photo host lists the dealer's photos.
 //
 // It runs on the caller's thread. Every wait is cut into slices of at most 10 ms, each
-// followed by a call of the idle hook, and the hook is called after every block written as
-// well; so a window that processes its events in the hook stays responsive, and can call
-// stop() from there, which makes the running operation fail. Another connect from the hook
-// fails with "Already connected."; the hook must not destroy the connection.
+// followed by a call of the Idle, and the Idle is called after every block written as well;
+// so a window that processes its events there stays responsive. When the Idle then reports a
+// stop (or calls stop() itself), the running operation fails. Another connect from inside
+// the Idle fails with "Already connected."; the Idle must not destroy the connection.
 //
 // Every failure throws Error and leaves the connection closed, so the next connect starts
 // afresh. The one exception is "Already connected.": it leaves the connection that is open
 // (or being opened) alone.
 
+#include "base/idle.h"
 #include "transfer/ftpprotocol.h"
 #include "transfer/socket.h"
 #include "transfer/transferobserver.h"
@@ -21,7 +22,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -58,7 +58,8 @@ public:
     FtpConnection(const FtpConnection&) = delete;
     FtpConnection& operator=(const FtpConnection&) = delete;
 
-    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
+    // Called during every wait and after every block; nullptr for none.
+    void setIdle(Idle* idle) { idle_ = idle; }
     void setObserver(TransferObserver* observer) { observer_ = observer; }
     // The time limit of each TCP connect (control and passive data connection).
     void setConnectTimeout(std::chrono::milliseconds limit) { connectTimeout_ = limit; }
@@ -74,7 +75,7 @@ public:
     NameListing listNames(const std::string& path);
 
     // Aborts whatever runs: sends ABOR without awaiting a reply, then closes the data and the
-    // control connection. Safe to call from the idle hook.
+    // control connection. Safe to call from inside the Idle.
     void stop();
     // Closes every connection; no QUIT is sent.
     void disconnect();
@@ -122,7 +123,7 @@ private:
     FtpReplyReader replies_;
     bool passive_ = true;
     bool busy_ = false;
-    std::function<void()> idleHook_;
+    Idle* idle_ = nullptr;
     TransferObserver* observer_ = nullptr;
     std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
     std::array<char, kBlockSize> receiveBuffer_{};

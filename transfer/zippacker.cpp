@@ -2,7 +2,7 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
-#include "base/feedback.h"
+#include "base/idle.h"
 #include "base/textfile.h"
 #include "transfer/zipdirectory.h"
 
@@ -81,7 +81,7 @@ std::optional<ZipDirectory> nameArchive(const fs::path& archive) {
     return readZipDirectory(archive);
 }
 
-// The text of the information box that refuses an add, if one does.
+// Why an add is refused, if it is: the text of the information box the user is shown.
 std::optional<std::string> refusalOf(const fs::path& file,
                                      const std::optional<ZipDirectory>& directory) {
     if (!directory) {
@@ -225,22 +225,26 @@ void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
     }
 }
 
-// Connects the writing of an archive to the progress dialog: forwards the progress, asks
-// for Cancel, and keeps an exception thrown by the dialog from crossing libzip's C frames
-// (the writing is then given up and the exception rethrown afterwards).
+// Connects the writing of an archive to the progress dialog and the Idle: forwards the
+// progress, gives the caller its turn and asks for a stop, and keeps an exception thrown by
+// either from crossing libzip's C frames (the writing is then given up and the exception
+// rethrown afterwards).
 class WriteWatch {
 public:
-    WriteWatch(PackProgress* progress, zip_t* zip, const fs::path& file)
-        : progress_(progress) {
-        if (progress_ == nullptr) {
-            return;
+    WriteWatch(Idle* idle, PackProgress* progress, zip_t* zip, const fs::path& file)
+        : idle_(idle)
+        , progress_(progress) {
+        if (progress_ != nullptr && zip_register_progress_callback_with_state(
+                                        zip, kProgressPrecision, &onProgress, nullptr, this) < 0) {
+            throw std::bad_alloc();
         }
-        if (zip_register_progress_callback_with_state(zip, kProgressPrecision, &onProgress, nullptr,
-                                                      this) < 0 ||
+        if (idle_ != nullptr &&
             zip_register_cancel_callback_with_state(zip, &onCancelCheck, nullptr, this) < 0) {
             throw std::bad_alloc();
         }
-        progress_->start(cp1250::fromUtf8(file.filename().string()));
+        if (progress_ != nullptr) {
+            progress_->start(cp1250::fromUtf8(file.filename().string()));
+        }
     }
     ~WriteWatch() {
         if (progress_ != nullptr) {
@@ -251,7 +255,7 @@ public:
     WriteWatch& operator=(const WriteWatch&) = delete;
 
     bool cancelled() const { return cancelled_; }
-    // Whether the watch told libzip to stop, for Cancel or for an exception.
+    // Whether the watch told libzip to stop, for a stop or for an exception.
     bool stopped() const { return cancelled_ || error_ != nullptr; }
     void rethrowError() const {
         if (error_ != nullptr) {
@@ -261,11 +265,15 @@ public:
 
 private:
     static void onProgress(zip_t* /*zip*/, double fraction, void* self) {
-        static_cast<WriteWatch*>(self)->guarded([=](PackProgress& p) { p.advance(fraction); });
+        auto* watch = static_cast<WriteWatch*>(self);
+        watch->guarded([=] { watch->progress_->advance(fraction); });
     }
     static int onCancelCheck(zip_t* /*zip*/, void* self) {
         auto* watch = static_cast<WriteWatch*>(self);
-        watch->guarded([=](PackProgress& p) { watch->cancelled_ = p.cancelRequested(); });
+        watch->guarded([=] {
+            watch->idle_->idle();
+            watch->cancelled_ = watch->idle_->stopRequested();
+        });
         return watch->stopped() ? 1 : 0;
     }
     template <typename Call> void guarded(const Call& call) noexcept {
@@ -273,12 +281,13 @@ private:
             return;
         }
         try {
-            call(*progress_);
+            call();
         } catch (...) {
             error_ = std::current_exception();
         }
     }
 
+    Idle* idle_;
     PackProgress* progress_;
     bool cancelled_ = false;
     std::exception_ptr error_;
@@ -286,10 +295,11 @@ private:
 
 // Writes the file into the archive; false when the user cancelled. libzip writes a new
 // archive beside the old one and renames it over it only once it is complete.
-bool writeArchive(const fs::path& file, const fs::path& archive, PackProgress* progress) {
+bool writeArchive(const fs::path& file, const fs::path& archive, Idle* idle,
+                  PackProgress* progress) {
     ZipArchive zip = openForUpdate(file, archive);
     addEntry(zip.get(), file, archive);
-    const WriteWatch watch(progress, zip.get(), file);
+    const WriteWatch watch(idle, progress, zip.get(), file);
     if (zip_close(zip.get()) == 0) {
         zip.release(); // zip_close has freed it
     } else if (!watch.stopped()) {
@@ -301,25 +311,23 @@ bool writeArchive(const fs::path& file, const fs::path& archive, PackProgress* p
 
 } // namespace
 
-ZipPacker::ZipPacker(Feedback& feedback, std::string applicationTitle, PackProgress* progress)
-    : feedback_(feedback)
-    , applicationTitle_(std::move(applicationTitle))
+ZipPacker::ZipPacker(Idle* idle, PackProgress* progress)
+    : idle_(idle)
     , progress_(progress) {}
 
-PackResult ZipPacker::pack(const fs::path& file, const fs::path& archive) {
+PackOutcome ZipPacker::pack(const fs::path& file, const fs::path& archive) {
     const BusyFlag busy(packing_);
     const std::optional<ZipDirectory> directory = nameArchive(archive);
-    if (const std::optional<std::string> refusal = refusalOf(file, directory)) {
-        feedback_.inform(applicationTitle_, *refusal);
-        return PackResult::NotPacked;
+    if (std::optional<std::string> refusal = refusalOf(file, directory)) {
+        return {PackResult::Refused, std::move(*refusal)};
     }
-    return add(file, archive);
+    return {add(file, archive), {}};
 }
 
 PackResult ZipPacker::add(const fs::path& file, const fs::path& archive) {
     ArchiveBackup backup(archive, temporaryDirectory(file));
     try {
-        if (writeArchive(file, archive, progress_)) {
+        if (writeArchive(file, archive, idle_, progress_)) {
             readZipDirectory(archive);
             return PackResult::Packed;
         }

@@ -37,6 +37,19 @@ std::string randomBytes(std::size_t size) {
     return bytes;
 }
 
+// The caller's turn during the waits: runs `onIdle` and reports a stop when `stopWhen` says so.
+struct ScriptedIdle : Idle {
+    void idle() override {
+        if (onIdle) {
+            onIdle();
+        }
+    }
+    bool stopRequested() override { return stopWhen && stopWhen(); }
+
+    std::function<void()> onIdle;
+    std::function<bool()> stopWhen;
+};
+
 // Records the notifications of one transfer.
 struct RecordingObserver : TransferObserver {
     void transferBegins(TransferDirection direction, std::int64_t announcedSize) override {
@@ -210,12 +223,14 @@ TEST_P(FtpRealServer, FailuresCloseTheConnectionAndLeaveItReusable) {
 TEST_P(FtpRealServer, ASecondConnectLeavesTheRunningUploadAlone) {
     const std::string bytes = randomBytes(200 * 1024);
     std::vector<std::string> hookErrors;
-    connection.setIdleHook([&] {
+    ScriptedIdle idle;
+    idle.onIdle = [&] {
         if (hookErrors.size() < 3) {
             hookErrors.push_back(errorOf([&] { connection.connect(login()); }));
             hookErrors.push_back(errorOf([&] { connection.listNames("."); }));
         }
-    });
+    };
+    connection.setIdle(&idle);
     connection.connect(login());
     connection.store(localFile(bytes), "prg.zip");
 
@@ -228,21 +243,21 @@ TEST_P(FtpRealServer, ASecondConnectLeavesTheRunningUploadAlone) {
     EXPECT_TRUE(connection.isConnected());
 }
 
-TEST_P(FtpRealServer, StopFromTheIdleHookEndsTheUploadAsAFailure) {
+TEST_P(FtpRealServer, AStopRequestedDuringTheUploadEndsItAsAFailure) {
     RecordingObserver observer;
     connection.setObserver(&observer);
-    connection.setIdleHook([&] {
-        if (!observer.blocks.empty() && observer.blocks.back() >= 100 * 1024) {
-            connection.stop();
-        }
-    });
+    ScriptedIdle idle;
+    idle.stopWhen = [&] {
+        return !observer.blocks.empty() && observer.blocks.back() >= 100 * 1024;
+    };
+    connection.setIdle(&idle);
     connection.connect(login());
     EXPECT_EQ(errorOf([&] { connection.store(localFile(randomBytes(2 << 20)), "prg.zip"); }),
               kStopped);
     EXPECT_FALSE(connection.isConnected());
     EXPECT_EQ(observer.blocks.back(), 100 * 1024); // nothing was sent after the stop
 
-    connection.setIdleHook({});
+    connection.setIdle(nullptr);
     storeAndCheck(randomBytes(10000), "prg.zip");
 }
 
@@ -353,12 +368,15 @@ TEST(FtpScriptedServer, StopWhileAwaitingAReply) {
         RecordingObserver observer;
         connection.setObserver(&observer);
         int waits = 0;
-        connection.setIdleHook([&] {
+        // The caller may also stop the connection itself from inside the Idle.
+        ScriptedIdle idle;
+        idle.onIdle = [&] {
             const bool allSent = !observer.blocks.empty() && observer.blocks.back() == 10 * 1024;
             if ((!c.connected || allSent) && ++waits == 5) {
                 connection.stop();
             }
-        });
+        };
+        connection.setIdle(&idle);
         const std::string error = errorOf([&] {
             connection.connect(scriptedLogin(server));
             connection.store(local.path() / "prg.zip", "prg.zip");
@@ -373,7 +391,9 @@ TEST(FtpConnectTimeout, AConnectThatNeverCompletesTimesOut) {
     StuckListener stuck;
     FtpConnection connection;
     int idleCalls = 0;
-    connection.setIdleHook([&] { ++idleCalls; });
+    ScriptedIdle idle;
+    idle.onIdle = [&] { ++idleCalls; };
+    connection.setIdle(&idle);
     connection.setConnectTimeout(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(errorOf([&] {

@@ -1,6 +1,6 @@
 #include "base/cp1250.h"
 #include "base/error.h"
-#include "base/feedback.h"
+#include "base/idle.h"
 #include "base/textfile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
@@ -111,40 +111,23 @@ void expectSoundArchive(const fs::path& archive, const std::string& name, const 
     EXPECT_EQ(python.status, 0) << python.output;
 }
 
-class RecordingFeedback : public Feedback {
-public:
-    void inform(const std::string& title, const std::string& text) override {
-        informed.push_back(title + "|" + text);
-    }
-    void warn(const std::string& title, const std::string& text) override {
-        ADD_FAILURE() << "unexpected warning " << title << ": " << text;
-    }
-    bool askYesNo(const std::string& title, const std::string& text) override {
-        ADD_FAILURE() << "unexpected question " << title << ": " << text;
-        return false;
-    }
-    void setBusy(bool) override {}
-    void idle() override {}
-
-    std::vector<std::string> informed;
-};
-
-// The progress dialog as the tests drive it: records what it is told and presses Cancel
-// when `cancelWhen` says so, given the last progress shown.
-class ScriptedProgress : public PackProgress {
+// The progress dialog and the window's event processing as the tests drive them: records
+// what the dialog is told and presses Cancel when `cancelWhen` says so, given the last
+// progress shown.
+class ScriptedProgress : public PackProgress, public Idle {
 public:
     void start(const std::string& fileName) override { started.push_back(fileName); }
     void advance(double fraction) override { fractions.push_back(fraction); }
-    bool cancelRequested() override {
-        ++checks;
+    void finish() noexcept override { ++finished; }
+    void idle() override { ++idleCalls; }
+    bool stopRequested() override {
         return cancelWhen && cancelWhen(fractions.empty() ? 0.0 : fractions.back());
     }
-    void finish() noexcept override { ++finished; }
 
     std::function<bool(double)> cancelWhen;
     std::vector<std::string> started;
     std::vector<double> fractions;
-    int checks = 0;
+    int idleCalls = 0;
     int finished = 0;
 };
 
@@ -177,9 +160,8 @@ protected:
     fs::path tmp = dir.path() / "tmp";
     fs::path program = dir.path() / "program";
     fs::path archive = program / "prg.zip";
-    RecordingFeedback feedback;
     ScriptedProgress progress;
-    ZipPacker packer{feedback, "kobrenta-export", &progress};
+    ZipPacker packer{&progress, &progress};
     std::optional<std::string> oldTmpDir;
 };
 
@@ -191,7 +173,7 @@ TEST_F(ZipPackerTest, FirstPackCreatesTheArchive) {
     const fs::path file = elsewhere / "žlutý kůň.xml";
     writeBytes(file, feedText(300'000, 1));
 
-    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
     expectSoundArchive(archive, "žlutý kůň.xml", file);
     EXPECT_EQ(progress.started, std::vector<std::string>{cp1250::fromUtf8("žlutý kůň.xml")});
@@ -199,7 +181,7 @@ TEST_F(ZipPackerTest, FirstPackCreatesTheArchive) {
     ASSERT_FALSE(progress.fractions.empty());
     EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
     EXPECT_EQ(progress.fractions.back(), 1.0);
-    EXPECT_TRUE(feedback.informed.empty());
+    EXPECT_GT(progress.idleCalls, 0);
     EXPECT_EQ(filesIn(program), std::set<std::string>{"prg.zip"});
 }
 
@@ -221,7 +203,7 @@ TEST_F(ZipPackerTest, UpdateLeavesEntriesOfOtherNamesAsTheyAre) {
     fs::copy_file(archive, before);
     const fs::path file = writeFeed("client.xml", feedText(200'000, 2));
 
-    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
     expectSoundArchive(archive, "client.xml", file, before);
     const ZipDirectory directory = readZipDirectory(archive);
@@ -232,12 +214,12 @@ TEST_F(ZipPackerTest, UpdateLeavesEntriesOfOtherNamesAsTheyAre) {
 
 TEST_F(ZipPackerTest, RepeatedPackReplacesItsEntryEvenWhenTheFileIsOlder) {
     const fs::path file = writeFeed("client.xml", feedText(100'000, 3));
-    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
     // The clock was set back between the two sends.
     writeBytes(file, feedText(120'000, 4));
     fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24 * 365 * 10));
-    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
     expectSoundArchive(archive, "client.xml", file);
 }
@@ -306,7 +288,7 @@ TEST_F(ZipPackerTest, AnArchiveThatCannotBeCreatedIsReported) {
 
 TEST_F(ZipPackerTest, CancelLeavesTheArchiveByteForByteAsBefore) {
     const fs::path file = writeFeed("client.xml", feedText(1'000'000, 5));
-    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
     const std::string before = bytesOf(archive);
     writeBytes(file, feedText(1'000'000, 6));
 
@@ -324,14 +306,14 @@ TEST_F(ZipPackerTest, CancelLeavesTheArchiveByteForByteAsBefore) {
         progress.fractions.clear();
         progress.cancelWhen = [&](double shown) { return shown >= c.fraction; };
 
-        EXPECT_EQ(packer.pack(file, archive), PackResult::Cancelled);
+        EXPECT_EQ(packer.pack(file, archive).result, PackResult::Cancelled);
 
         EXPECT_TRUE(bytesOf(archive) == before);
         EXPECT_EQ(filesIn(program), (std::set<std::string>{"client.xml", "prg.zip"}));
     }
 }
 
-TEST_F(ZipPackerTest, GuardsTellTheUserAndAddNothing) {
+TEST_F(ZipPackerTest, GuardsSayWhyTheyRefuseAndAddNothing) {
     const fs::path file = writeFeed("client.xml", "<cars/>\r\n");
     const std::string spanned = endRecord(1, 1, 0, 0);
     const struct {
@@ -352,22 +334,22 @@ TEST_F(ZipPackerTest, GuardsTellTheUserAndAddNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        feedback.informed.clear();
         fs::remove(archive);
         if (c.archiveAfter == spanned) {
             writeBytes(archive, spanned);
         }
 
-        EXPECT_EQ(packer.pack(c.file, c.archive), PackResult::NotPacked);
+        const PackOutcome outcome = packer.pack(c.file, c.archive);
 
-        EXPECT_EQ(feedback.informed, std::vector<std::string>{"kobrenta-export|" + c.text});
+        EXPECT_EQ(outcome.result, PackResult::Refused);
+        EXPECT_EQ(outcome.refusal, c.text);
         EXPECT_EQ(bytesOf(archive), c.archiveAfter);
     }
 }
 
 TEST_F(ZipPackerTest, AFileThatCannotBeReadFailsAndLeavesTheArchive) {
     const fs::path file = writeFeed("client.xml", feedText(50'000, 8));
-    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
     const std::string before = bytesOf(archive);
     fs::remove(file);
 
@@ -379,7 +361,7 @@ TEST_F(ZipPackerTest, AFileThatCannotBeReadFailsAndLeavesTheArchive) {
 
 TEST_F(ZipPackerTest, AnExceptionFromTheDialogLeavesTheArchive) {
     const fs::path file = writeFeed("client.xml", feedText(300'000, 9));
-    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
     const std::string before = bytesOf(archive);
     writeBytes(file, feedText(300'000, 10));
     const std::string refusal = cp1250::fromUtf8(
@@ -393,7 +375,7 @@ TEST_F(ZipPackerTest, AnExceptionFromTheDialogLeavesTheArchive) {
         // The dialog lets the window run while the archive is written, so a second send
         // could try to pack on top of the first.
         {"a pack started during the pack",
-         [&](double) { return packer.pack(file, archive) == PackResult::Packed; }, refusal},
+         [&](double) { return packer.pack(file, archive).result == PackResult::Packed; }, refusal},
         {"a failure after the archive is written",
          [](double shown) { return shown == 1.0 ? throw Error("dialog") : false; }, "dialog"},
     };
