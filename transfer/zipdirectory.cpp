@@ -1,5 +1,6 @@
 #include "transfer/zipdirectory.h"
 
+#include "base/bytes.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 
@@ -22,15 +23,6 @@ constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kMaxCommentSize = 65535;
 constexpr std::uint16_t kMaxDiskNumber = 1000;
-
-std::uint16_t read16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-std::uint32_t read32(std::string_view bytes, std::size_t at) {
-    return read16(bytes, at) | static_cast<std::uint32_t>(read16(bytes, at + 2)) << 16;
-}
 
 // The archive opened for reading, read by offset.
 class ArchiveFile {
@@ -104,7 +96,7 @@ std::optional<std::size_t> findEndRecord(std::string_view tail) {
         return std::nullopt;
     }
     for (std::size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
-        if (read32(tail, at) == kEndRecordSignature) {
+        if (le32(tail, at) == kEndRecordSignature) {
             return at;
         }
     }
@@ -116,12 +108,11 @@ std::vector<std::string> readEntryNames(std::string_view bytes, std::size_t coun
     std::vector<std::string> names;
     std::size_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (bytes.size() - at < kCentralHeaderSize ||
-            read32(bytes, at) != kCentralHeaderSignature) {
+        if (bytes.size() - at < kCentralHeaderSize || le32(bytes, at) != kCentralHeaderSignature) {
             refuseCentralHeader();
         }
-        const std::size_t nameSize = read16(bytes, at + 28);
-        const std::size_t rest = nameSize + read16(bytes, at + 30) + read16(bytes, at + 32);
+        const std::size_t nameSize = le16(bytes, at + 28);
+        const std::size_t rest = nameSize + le16(bytes, at + 30) + le16(bytes, at + 32);
         if (bytes.size() - at - kCentralHeaderSize < rest) {
             refuseCentralHeader();
         }
@@ -154,18 +145,18 @@ ZipDirectory readZipDirectory(const std::filesystem::path& archive) {
     }
     const std::string_view end = std::string_view(tail).substr(*endAt);
     ZipDirectory directory;
-    directory.diskNumber = read16(end, 4);
-    directory.startDiskNumber = read16(end, 6);
+    directory.diskNumber = le16(end, 4);
+    directory.startDiskNumber = le16(end, 6);
     if (directory.diskNumber > kMaxDiskNumber || directory.startDiskNumber > kMaxDiskNumber) {
         refuseAsNoZip(archive);
     }
-    directory.comment = end.substr(kEndRecordSize, read16(end, 20));
+    directory.comment = end.substr(kEndRecordSize, le16(end, 20));
 
-    const std::size_t entryCount = read16(end, 10);
+    const std::size_t entryCount = le16(end, 10);
     if (entryCount > 0) {
         // The directory ends where the end record begins, whatever its offset field says.
         const std::uint64_t endPosition = tailStart + *endAt;
-        const std::uint32_t directorySize = read32(end, 12);
+        const std::uint32_t directorySize = le32(end, 12);
         if (directorySize > endPosition) {
             refuseCentralHeader();
         }
