@@ -1,6 +1,7 @@
 #include "transfer/ftpconnection.h"
 
 #include "base/cp1250.h"
+#include "base/englishtexts.h"
 #include "base/error.h"
 #include "base/textfile.h"
 
@@ -65,7 +66,7 @@ FtpConnection::~FtpConnection() = default;
 
 void FtpConnection::connect(const FtpLogin& login) {
     if (busy_ || control_.isOpen()) {
-        throw Error("Already connected.");
+        throw Error(std::string(english::kAlreadyConnected));
     }
     Operation operation(*this);
     passive_ = login.passive;
@@ -333,7 +334,7 @@ void FtpConnection::connectWithin(Socket& target, const sockaddr_in& address) {
     target = Socket::startConnect(address);
     if (!waitReady(target, POLLOUT, Clock::now() + connectTimeout_)) {
         target.close();
-        throw Error("Connect timed out.");
+        throw Error(std::string(english::kConnectTimedOut));
     }
     target.connectResult(address);
 }
@@ -362,8 +363,7 @@ bool FtpConnection::waitFor(std::span<pollfd> fds, std::optional<Clock::time_poi
         }
         const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(slice.count()));
         if (ready < 0 && errno != EINTR) {
-            throw Error(cp1250::fromUtf8("Chyba spojení se serverem: ") +
-                        std::generic_category().message(errno));
+            throw systemError(cp1250::fromUtf8("Chyba spojení se serverem"), errno);
         }
         idle();
         if (ready > 0) {

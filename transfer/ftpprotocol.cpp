@@ -1,6 +1,7 @@
 #include "transfer/ftpprotocol.h"
 
 #include "base/cp1250.h"
+#include "base/englishtexts.h"
 #include "base/error.h"
 
 #include <charconv>
@@ -105,7 +106,7 @@ std::optional<std::string> FtpReplyReader::takeLine() {
     const auto length = end == std::string::npos ? buffer_.size() : end;
     const bool carriageReturn = length > 0 && buffer_[length - 1] == '\r';
     if (length - (carriageReturn ? 1 : 0) > kMaxReplyLine) {
-        throw Error("Max line length exceeded.");
+        throw Error(std::string(english::kMaxLineLengthExceeded));
     }
     if (end == std::string::npos) {
         return std::nullopt;

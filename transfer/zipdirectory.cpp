@@ -2,6 +2,7 @@
 
 #include "base/bytes.h"
 #include "base/cp1250.h"
+#include "base/englishtexts.h"
 #include "base/error.h"
 
 #include <algorithm>
@@ -72,9 +73,7 @@ public:
 
 private:
     [[noreturn]] void fail() const {
-        const int error = errno;
-        throw Error(cp1250::fromUtf8("Archiv ") + quotedPath(path_) +
-                    cp1250::fromUtf8(" nelze přečíst: ") + std::strerror(error));
+        throw systemError(cp1250::fromUtf8("Nelze přečíst archiv ") + shownPath(path_), errno);
     }
 
     std::filesystem::path path_;
@@ -83,11 +82,11 @@ private:
 };
 
 [[noreturn]] void refuseAsNoZip(const std::filesystem::path& archive) {
-    throw Error(quotedPath(archive) + "\nis not a valid Zip file.");
+    throw Error(english::notAValidZipFile(quotedPath(archive)));
 }
 
 [[noreturn]] void refuseCentralHeader() {
-    throw Error("Error reading CentralFileHeader.");
+    throw Error(std::string(english::kErrorReadingCentralFileHeader));
 }
 
 // Where the end record starts in `tail`: the last signature that leaves room for a record.
@@ -167,7 +166,7 @@ ZipDirectory readZipDirectory(const std::filesystem::path& archive) {
 }
 
 std::string quotedPath(const std::filesystem::path& path) {
-    return "\"" + cp1250::fromUtf8(path.string()) + "\"";
+    return "\"" + shownPath(path) + "\"";
 }
 
 } // namespace kobrenta

@@ -1,6 +1,7 @@
 #include "transfer/zippacker.h"
 
 #include "base/cp1250.h"
+#include "base/englishtexts.h"
 #include "base/error.h"
 #include "base/idle.h"
 #include "base/textfile.h"
@@ -49,7 +50,7 @@ private:
 };
 
 [[noreturn]] void refuseToCreate(const fs::path& archive) {
-    throw Error("Unable to create \n" + quotedPath(archive));
+    throw Error(english::unableToCreate(quotedPath(archive)));
 }
 
 // Creates the archive as a bare end record, unless a file is already there.
@@ -85,15 +86,13 @@ std::optional<ZipDirectory> nameArchive(const fs::path& archive) {
 std::optional<std::string> refusalOf(const fs::path& file,
                                      const std::optional<ZipDirectory>& directory) {
     if (!directory) {
-        return "A Zip file must be openned or created before\n"
-               "Adding, Deleting or Extracting files.";
+        return std::string(english::kNoArchiveNamed);
     }
     if (file.filename().empty()) {
-        return "No files have been selected.";
+        return std::string(english::kNoFilesSelected);
     }
     if (directory->spanned()) {
-        return "Cannot Add, Delete or Extract from a multiple disk Zip file...\n"
-               "Merge this Zip file onto the hard disk before retrying.";
+        return std::string(english::kSpannedArchive);
     }
     return std::nullopt;
 }
@@ -118,15 +117,16 @@ public:
         std::string name = (directory / "zzzXXXXXX").string();
         const int fd = ::mkstemp(name.data());
         if (fd < 0) {
-            fail(directory, std::error_code(errno, std::generic_category()));
+            fail(directory, errno);
         }
         ::close(fd);
         backup_ = name;
         std::error_code error;
         fs::copy_file(archive_, backup_, fs::copy_options::overwrite_existing, error);
         if (error) {
-            fs::remove(backup_, error);
-            fail(directory, error);
+            std::error_code ignored; // the copy's error is the one to report
+            fs::remove(backup_, ignored);
+            fail(directory, error.value());
         }
     }
     ~ArchiveBackup() {
@@ -156,15 +156,15 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const fs::path& directory, const std::error_code& error) const {
-        throw Error(cp1250::fromUtf8("Zálohu archivu ") + quotedPath(archive_) +
-                    cp1250::fromUtf8(" nelze vytvořit v adresáři ") + quotedPath(directory) + ": " +
-                    cp1250::fromUtf8(error.message()));
+    [[noreturn]] void fail(const fs::path& directory, int error) const {
+        throw systemError(cp1250::fromUtf8("Nelze vytvořit zálohu archivu ") + shownPath(archive_) +
+                              cp1250::fromUtf8(" v adresáři ") + shownPath(directory),
+                          error);
     }
     [[noreturn]] void failRestore(const std::string& reason) {
         keep_ = true;
-        throw Error(cp1250::fromUtf8("Archiv ") + quotedPath(archive_) +
-                    cp1250::fromUtf8(" nelze obnovit ze zálohy ") + quotedPath(backup_) + " (" +
+        throw Error(cp1250::fromUtf8("Archiv ") + shownPath(archive_) +
+                    cp1250::fromUtf8(" nelze obnovit ze zálohy ") + shownPath(backup_) + " (" +
                     reason + cp1250::fromUtf8("). Záloha zůstává na svém místě."));
     }
 
@@ -173,23 +173,31 @@ private:
     bool keep_ = false;
 };
 
+// Why libzip failed: a system error in the program's words, any other in libzip's.
+std::string reasonOf(zip_error_t* error) {
+    if (zip_error_system_type(error) == ZIP_ET_SYS) {
+        return systemReason(zip_error_code_system(error));
+    }
+    return zip_error_strerror(error);
+}
+
 std::string libzipReason(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    std::string reason = zip_error_strerror(&error);
+    std::string reason = reasonOf(&error);
     zip_error_fini(&error);
     return reason;
 }
 
 [[noreturn]] void failPacking(const fs::path& file, const fs::path& archive,
                               const std::string& reason) {
-    throw Error(cp1250::fromUtf8("Soubor ") + quotedPath(file) +
-                cp1250::fromUtf8(" nelze zabalit do archivu ") + quotedPath(archive) + ": " +
-                cp1250::fromUtf8(reason));
+    throw Error(cp1250::fromUtf8("Soubor ") + shownPath(file) +
+                cp1250::fromUtf8(" nelze zabalit do archivu ") + shownPath(archive) + ": " +
+                reason + ".");
 }
 
 [[noreturn]] void failPacking(const fs::path& file, const fs::path& archive, zip_t* zip) {
-    failPacking(file, archive, zip_error_strerror(zip_get_error(zip)));
+    failPacking(file, archive, reasonOf(zip_get_error(zip)));
 }
 
 struct ZipDiscard {
