@@ -14,24 +14,17 @@
 // (or being opened) alone.
 
 #include "base/idle.h"
-#include "transfer/ftpprotocol.h"
-#include "transfer/socket.h"
 #include "transfer/transferobserver.h"
 
-#include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <optional>
-#include <span>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-struct pollfd;
-
 namespace kobrenta {
+
+class FtpChannel;
 
 // What a connect needs, filled by the caller at the moment of use.
 struct FtpLogin {
@@ -59,14 +52,14 @@ public:
     FtpConnection& operator=(const FtpConnection&) = delete;
 
     // Called during every wait and after every block; nullptr for none.
-    void setIdle(Idle* idle) { idle_ = idle; }
-    void setObserver(TransferObserver* observer) { observer_ = observer; }
+    void setIdle(Idle* idle);
+    void setObserver(TransferObserver* observer);
     // The time limit of each TCP connect (control and passive data connection).
-    void setConnectTimeout(std::chrono::milliseconds limit) { connectTimeout_ = limit; }
+    void setConnectTimeout(std::chrono::milliseconds limit);
 
     // Connects and logs in: greeting, USER (PASS only when asked for), TYPE I, SYST.
     void connect(const FtpLogin& login);
-    bool isConnected() const { return control_.isOpen(); }
+    bool isConnected() const;
 
     // Stores a local file on the server under `remoteName`, in blocks of kBlockSize. A
     // transfer that the server reports as aborted (426, 450) is a failure.
@@ -81,53 +74,8 @@ public:
     void disconnect();
 
 private:
-    class Operation;
-    using Clock = std::chrono::steady_clock;
-
-    void openControl(const HostAndPort& server);
-    void readGreeting();
-    void logIn(const FtpLogin& login);
-    void setImageType();
-    void querySystem();
-
-    void openUploadData(const std::string& remoteName);
-    void openListingData(const std::string& path);
-    std::uint16_t requestPassivePort();
-    void openPassiveData(std::uint16_t port);
-    void announceActivePort();
-    void acceptData();
-    void sendFile(std::ifstream& source, const std::filesystem::path& file);
-    std::int64_t sendChunk(std::size_t count, std::int64_t total);
-    std::string receiveListing();
-    void notifyBegin(TransferDirection direction, std::int64_t announcedSize);
-    void notifyBlock(TransferDirection direction, std::int64_t bytesSoFar);
-    FtpReply readCompletion();
-
-    void command(const std::string& line);
-    FtpReply expect(std::initializer_list<int> codes);
-    FtpReply readReply();
-    void receiveReplyBytes();
-    void sendAll(Socket& socket, std::string_view bytes);
-    void connectWithin(Socket& target, const sockaddr_in& address);
-
-    bool waitReady(const Socket& socket, short events,
-                   std::optional<Clock::time_point> deadline = std::nullopt);
-    bool waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline);
-    void idle();
-    void requireReady() const;
-    void closeAll();
-
-    Socket control_;
-    Socket data_;
-    Socket listener_;
-    FtpReplyReader replies_;
+    std::unique_ptr<FtpChannel> channel_; // the sockets and every wait on them
     bool passive_ = true;
-    bool busy_ = false;
-    Idle* idle_ = nullptr;
-    TransferObserver* observer_ = nullptr;
-    std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
-    std::array<char, kBlockSize> receiveBuffer_{};
-    std::vector<char> fileBuffer_;
 };
 
 } // namespace kobrenta
