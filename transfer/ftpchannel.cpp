@@ -36,6 +36,19 @@ void FtpChannel::command(const std::string& line) {
     sendAll(control_, line + "\r\n");
 }
 
+std::optional<FtpReply> FtpChannel::readReplyWithin(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (auto reply = replies_.next()) {
+            return reply;
+        }
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        receiveReplyBytes(deadline);
+    }
+}
+
 FtpReply FtpChannel::expect(std::initializer_list<int> codes) {
     FtpReply reply = readReply();
     if (std::find(codes.begin(), codes.end(), reply.code) == codes.end()) {
@@ -65,6 +78,9 @@ void FtpChannel::acceptData() {
         waitFor(fds, std::nullopt);
         if (fds[0].revents != 0) {
             data_ = listener_.accept();
+            if (data_.isOpen() && !fromControlPeer(data_)) {
+                data_.close(); // another process on the way to the archive or the listing
+            }
         } else if (fds[1].revents != 0) {
             receiveReplyBytes();
             if (const auto reply = replies_.next()) {
@@ -87,7 +103,7 @@ std::int64_t FtpChannel::sendData(std::string_view bytes, std::int64_t sentBefor
     return total;
 }
 
-std::string FtpChannel::receiveData() {
+std::string FtpChannel::receiveData(std::size_t maxBytes) {
     std::string bytes;
     for (;;) {
         waitReady(data_, POLLIN);
@@ -97,6 +113,9 @@ std::string FtpChannel::receiveData() {
         }
         if (*count == 0) {
             break;
+        }
+        if (*count > maxBytes - bytes.size()) {
+            throw errorText("Seznam souborů na serveru je příliš dlouhý.");
         }
         bytes.append(receiveBuffer_.data(), *count);
         notifyBlock(TransferDirection::Read, static_cast<std::int64_t>(bytes.size()));
@@ -147,8 +166,11 @@ FtpReply FtpChannel::readReply() {
     }
 }
 
-void FtpChannel::receiveReplyBytes() {
-    waitReady(control_, POLLIN);
+// Receives what the control connection has brought; nothing when the deadline passes first.
+void FtpChannel::receiveReplyBytes(std::optional<Clock::time_point> deadline) {
+    if (!waitReady(control_, POLLIN, deadline)) {
+        return;
+    }
     const auto count = control_.receive(receiveBuffer_.data(), receiveBuffer_.size());
     if (!count) {
         return;
@@ -165,6 +187,15 @@ void FtpChannel::sendAll(Socket& socket, std::string_view bytes) {
         if (!bytes.empty()) {
             waitReady(socket, POLLOUT);
         }
+    }
+}
+
+// Whether a data connection comes from the server; one whose peer is already gone does not.
+bool FtpChannel::fromControlPeer(const Socket& data) const {
+    try {
+        return data.peerAddress().sin_addr.s_addr == control_.peerAddress().sin_addr.s_addr;
+    } catch (const Error&) {
+        return false;
     }
 }
 
@@ -187,15 +218,21 @@ bool FtpChannel::waitReady(const Socket& socket, short events,
 }
 
 // Polls in slices of at most kSlice and gives the caller its turn after each; true as soon
-// as one of `fds` is ready, false when the deadline passed first.
+// as one of `fds` is ready, false when the deadline passed first. A wait without a deadline
+// of its own ends by the no-progress limit, when one is set.
 bool FtpChannel::waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline) {
+    const std::optional<Clock::time_point> stallAt =
+        deadline || !noProgressLimit_ ? std::nullopt
+                                      : std::optional(Clock::now() + *noProgressLimit_);
     for (;;) {
         auto slice = kSlice;
-        if (deadline) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-            if (left <= std::chrono::milliseconds::zero()) {
+        if (const auto end = deadline ? deadline : stallAt) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*end - Clock::now());
+            if (left <= std::chrono::milliseconds::zero() && deadline) {
                 return false;
+            }
+            if (left <= std::chrono::milliseconds::zero()) {
+                throw stalled();
             }
             slice = std::min(slice, left);
         }
@@ -208,6 +245,11 @@ bool FtpChannel::waitFor(std::span<pollfd> fds, std::optional<Clock::time_point>
             return true;
         }
     }
+}
+
+Error FtpChannel::stalled() const {
+    return errorText("Server neodpovídá déle než " + std::to_string(noProgressLimit_->count()) +
+                     " s.");
 }
 
 // Gives the caller its turn. When the caller asks for a stop, or has stopped the connection

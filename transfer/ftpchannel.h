@@ -6,8 +6,10 @@
 // a login, an upload and a listing.
 //
 // Every wait is cut into slices of at most 10 ms, each followed by the caller's turn: the
-// Idle runs, and a stop it asks for (or a stop() from inside it) makes the wait fail.
+// Idle runs, and a stop it asks for (or a stop() from inside it) makes the wait fail. With a
+// no-progress limit set, a wait in which no byte moves for that long fails as well.
 
+#include "base/error.h"
 #include "base/idle.h"
 #include "transfer/ftpprotocol.h"
 #include "transfer/socket.h"
@@ -34,6 +36,7 @@ public:
     void setIdle(Idle* idle) { idle_ = idle; }
     void setObserver(TransferObserver* observer) { observer_ = observer; }
     void setConnectTimeout(std::chrono::milliseconds limit) { connectTimeout_ = limit; }
+    void setNoProgressLimit(std::optional<std::chrono::seconds> limit) { noProgressLimit_ = limit; }
 
     bool isOpen() const { return control_.isOpen(); }
     // Whether an operation runs, so that another one started from inside the Idle is refused.
@@ -45,19 +48,23 @@ public:
     void command(const std::string& line);
     // The next reply; Error with its text unless its code is one of `codes`.
     FtpReply expect(std::initializer_list<int> codes);
+    // The next reply, or nothing when it has not come within `limit`.
+    std::optional<FtpReply> readReplyWithin(std::chrono::milliseconds limit);
 
     // Passive mode: connects the data connection to `port` of the control connection's peer.
     void connectData(std::uint16_t port);
     // Active mode: listens for the server's data connection and sends PORT for it.
     void listenForData();
-    // Active mode: waits for the server's data connection. A reply that comes instead (425
-    // and the like) means the server has given up.
+    // Active mode: waits for the server's data connection, taking it only from the address
+    // of the control connection's peer. A reply that comes instead (425 and the like) means
+    // the server has given up.
     void acceptData();
     // Writes `bytes` in blocks of kBlockSize, each followed by its notification and the
     // caller's turn; returns the new count of bytes sent.
     std::int64_t sendData(std::string_view bytes, std::int64_t sentBefore);
-    // Receives the data connection's bytes until the server closes it.
-    std::string receiveData();
+    // Receives the data connection's bytes until the server closes it; Error when they
+    // exceed `maxBytes`.
+    std::string receiveData(std::size_t maxBytes);
     void closeData() { data_.close(); }
 
     void notifyBegin(TransferDirection direction, std::int64_t announcedSize);
@@ -70,7 +77,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     FtpReply readReply();
-    void receiveReplyBytes();
+    void receiveReplyBytes(std::optional<Clock::time_point> deadline = std::nullopt);
+    bool fromControlPeer(const Socket& data) const;
     void sendAll(Socket& socket, std::string_view bytes);
     void connectWithin(Socket& target, const sockaddr_in& address);
     void notifyBlock(TransferDirection direction, std::int64_t bytesSoFar);
@@ -79,6 +87,7 @@ private:
                    std::optional<Clock::time_point> deadline = std::nullopt);
     bool waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline);
     void yieldTurn();
+    Error stalled() const;
 
     Socket control_;
     Socket data_;
@@ -88,6 +97,7 @@ private:
     Idle* idle_ = nullptr;
     TransferObserver* observer_ = nullptr;
     std::chrono::milliseconds connectTimeout_{0};
+    std::optional<std::chrono::seconds> noProgressLimit_;
     std::array<char, kBlockSize> receiveBuffer_{};
 };
 

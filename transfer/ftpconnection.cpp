@@ -5,9 +5,10 @@
 #include "base/error.h"
 #include "base/textfile.h"
 #include "transfer/ftpchannel.h"
+#include "transfer/localfile.h"
 
 #include <exception>
-#include <fstream>
+#include <vector>
 
 namespace kobrenta {
 
@@ -18,12 +19,13 @@ static_assert(FtpConnection::kBlockSize == FtpChannel::kBlockSize);
 // The file of an upload is read in chunks of this size and written in blocks.
 constexpr std::size_t kFileChunk = 64 * 1024;
 
+// After 426 or 450 the server's second reply is awaited at most so long.
+constexpr std::chrono::seconds kSecondReplyLimit{10};
+// A listing longer than this fails instead of taking the machine's memory.
+constexpr std::size_t kMaxListingBytes = 32 << 20;
+
 bool isAbortCode(int code) {
     return code == 426 || code == 450;
-}
-
-Error fileError(const std::filesystem::path& file, std::string_view what) {
-    return Error(cp1250::fromUtf8("Soubor " + file.string() + " " + std::string(what)));
 }
 
 // Marks an operation as running, so that the Idle cannot start another one on the same
@@ -112,28 +114,33 @@ void openListingData(FtpChannel& channel, bool passive, const std::string& path)
     }
 }
 
-void sendFile(FtpChannel& channel, std::ifstream& source, const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    channel.notifyBegin(TransferDirection::Write, error ? 0 : static_cast<std::int64_t>(size));
+void sendFile(FtpChannel& channel, LocalFile& source) {
+    channel.notifyBegin(TransferDirection::Write, static_cast<std::int64_t>(source.size()));
     std::vector<char> buffer(kFileChunk);
     std::int64_t total = 0;
-    while (source) {
-        source.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (source.bad()) {
-            throw fileError(file, "nelze přečíst.");
-        }
-        total = channel.sendData({buffer.data(), static_cast<std::size_t>(source.gcount())}, total);
+    while (const std::size_t count = source.read(buffer.data(), buffer.size())) {
+        total = channel.sendData({buffer.data(), count}, total);
     }
     channel.closeData();
 }
 
-// The reply after the data connection has closed. After 426 or 450 the server sends one
-// more reply, 226 or 225; the first reply is returned.
+// After 426 or 450 the server sends one more reply, 226 or 225. A server that never sends
+// it (pyftpdlib on a full disk) must not hang the program: the transfer has failed either
+// way, and the connection, one reply behind, is closed.
+void awaitSecondReply(FtpChannel& channel) {
+    const std::optional<FtpReply> reply = channel.readReplyWithin(kSecondReplyLimit);
+    if (!reply) {
+        channel.closeAll();
+    } else if (reply->code != 225 && reply->code != 226) {
+        throw Error(reply->text());
+    }
+}
+
+// The reply after the data connection has closed; the first one when the server sends two.
 FtpReply readCompletion(FtpChannel& channel) {
     FtpReply reply = channel.expect({225, 226, 250, 426, 450});
     if (isAbortCode(reply.code)) {
-        channel.expect({225, 226});
+        awaitSecondReply(channel);
     }
     return reply;
 }
@@ -159,6 +166,10 @@ void FtpConnection::setConnectTimeout(std::chrono::milliseconds limit) {
     channel_->setConnectTimeout(limit);
 }
 
+void FtpConnection::setNoProgressLimit(std::optional<std::chrono::seconds> limit) {
+    channel_->setNoProgressLimit(limit);
+}
+
 bool FtpConnection::isConnected() const {
     return channel_->isOpen();
 }
@@ -179,12 +190,9 @@ void FtpConnection::connect(const FtpLogin& login) {
 void FtpConnection::store(const std::filesystem::path& file, const std::string& remoteName) {
     requireReady(*channel_);
     Operation operation(*channel_);
-    std::ifstream source(file, std::ios::binary);
-    if (!source) {
-        throw fileError(file, "nelze otevřít.");
-    }
+    LocalFile source(file);
     openUploadData(*channel_, passive_, remoteName);
-    sendFile(*channel_, source, file);
+    sendFile(*channel_, source);
     const FtpReply completion = readCompletion(*channel_);
     if (isAbortCode(completion.code)) {
         throw Error(completion.text());
@@ -196,7 +204,7 @@ NameListing FtpConnection::listNames(const std::string& path) {
     Operation operation(*channel_);
     openListingData(*channel_, passive_, path);
     channel_->notifyBegin(TransferDirection::Read, 0);
-    const std::string text = channel_->receiveData();
+    const std::string text = channel_->receiveData(kMaxListingBytes);
     const FtpReply completion = readCompletion(*channel_);
     return {splitLines(text), isAbortCode(completion.code)};
 }

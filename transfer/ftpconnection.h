@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
     // The largest block written to a data connection.
     static constexpr std::size_t kBlockSize = 1024;
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{120'000};
+    static constexpr std::chrono::seconds kDefaultNoProgressLimit{120};
 
     FtpConnection();
     ~FtpConnection();
@@ -56,15 +58,21 @@ public:
     void setObserver(TransferObserver* observer);
     // The time limit of each TCP connect (control and passive data connection).
     void setConnectTimeout(std::chrono::milliseconds limit);
+    // With a limit, every other wait (a reply, the data, the server's data connection in
+    // active mode) fails with "Server neodpovídá déle než N s." after N seconds in which no
+    // byte has moved. Off by default: the window has STOP; a run that nobody watches (the
+    // batch mode) sets kDefaultNoProgressLimit.
+    void setNoProgressLimit(std::optional<std::chrono::seconds> limit);
 
     // Connects and logs in: greeting, USER (PASS only when asked for), TYPE I, SYST.
     void connect(const FtpLogin& login);
     bool isConnected() const;
 
-    // Stores a local file on the server under `remoteName`, in blocks of kBlockSize. A
-    // transfer that the server reports as aborted (426, 450) is a failure.
+    // Stores a local file on the server under `remoteName`, in blocks of kBlockSize. The
+    // file must be a regular file. A transfer that the server reports as aborted (426, 450)
+    // is a failure; its second reply is awaited at most 10 s.
     void store(const std::filesystem::path& file, const std::string& remoteName);
-    // Lists the names of `path` (NLST).
+    // Lists the names of `path` (NLST). A listing of more than 32 MB fails.
     NameListing listNames(const std::string& path);
 
     // Aborts whatever runs: sends ABOR without awaiting a reply, then closes the data and the

@@ -90,6 +90,7 @@ std::string FtpReply::text() const {
 std::optional<FtpReply> FtpReplyReader::next() {
     while (auto line = takeLine()) {
         if (addLine(std::move(*line))) {
+            pendingBytes_ = 0;
             return std::exchange(pending_, {});
         }
     }
@@ -99,6 +100,7 @@ std::optional<FtpReply> FtpReplyReader::next() {
 void FtpReplyReader::clear() {
     buffer_.clear();
     pending_ = {};
+    pendingBytes_ = 0;
 }
 
 std::optional<std::string> FtpReplyReader::takeLine() {
@@ -111,6 +113,7 @@ std::optional<std::string> FtpReplyReader::takeLine() {
     if (end == std::string::npos) {
         return std::nullopt;
     }
+    pendingBytes_ += end + 1;
     std::string line = buffer_.substr(0, length - (carriageReturn ? 1 : 0));
     buffer_.erase(0, end + 1);
     return line;
@@ -118,6 +121,9 @@ std::optional<std::string> FtpReplyReader::takeLine() {
 
 // Adds a line to the reply being assembled; true when that reply is now complete.
 bool FtpReplyReader::addLine(std::string line) {
+    if (pending_.lines.size() >= kMaxReplyLines || pendingBytes_ > kMaxReplyBytes) {
+        throw errorText("Odpověď serveru je příliš dlouhá.");
+    }
     if (pending_.lines.empty()) {
         if (!isFinalLine(line) && !isOpeningOfMany(line)) {
             throw Error(cp1250::fromUtf8("Neplatná odpověď serveru: ") + line);

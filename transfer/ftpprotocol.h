@@ -14,6 +14,10 @@ namespace kobrenta {
 
 // Longest reply line the connection accepts, line end not counted.
 inline constexpr std::size_t kMaxReplyLine = 16384;
+// A reply may hold at most so many lines and so many bytes in all (line ends counted): a
+// server that sends an endless multi-line reply must not take the machine's memory.
+inline constexpr std::size_t kMaxReplyLines = 1000;
+inline constexpr std::size_t kMaxReplyBytes = 1 << 20;
 
 // A whole server reply: its three-digit code and every line as received (codes included).
 struct FtpReply {
@@ -32,7 +36,8 @@ public:
     void append(std::string_view bytes) { buffer_.append(bytes); }
 
     // The next complete reply, or nothing while more bytes are needed. Throws Error on a
-    // line longer than kMaxReplyLine and on a line that cannot open a reply.
+    // line longer than kMaxReplyLine, on a reply longer than kMaxReplyLines or
+    // kMaxReplyBytes, and on a line that cannot open a reply.
     std::optional<FtpReply> next();
 
     void clear();
@@ -43,6 +48,7 @@ private:
 
     std::string buffer_;
     FtpReply pending_;
+    std::size_t pendingBytes_ = 0;
 };
 
 // Host and port of a host setting.

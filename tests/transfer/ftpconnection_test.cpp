@@ -17,9 +17,12 @@
 #include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kobrenta;
+using kobrenta::test::cp;
 using kobrenta::test::errorOf;
 using kobrenta::test::TempDir;
 using kobrenta::test::writeBytes;
@@ -265,8 +268,8 @@ TEST_P(FtpRealServer, AStopRequestedDuringTheUploadEndsItAsAFailure) {
 
 namespace {
 
-FtpLogin scriptedLogin(const ServerProcess& server) {
-    return {server.host(), "dealer", "secret", true};
+FtpLogin scriptedLogin(const ServerProcess& server, bool passive = true) {
+    return {server.host(), "dealer", "secret", passive};
 }
 
 } // namespace
@@ -290,12 +293,148 @@ TEST(FtpScriptedServer, LogsInAsTheServerAsks) {
     }
 }
 
-TEST(FtpScriptedServer, AReplyLineOver16384CharactersFails) {
-    ServerProcess server("scripted_ftp_server.py", {"longline"});
+TEST(FtpScriptedServer, OverlongRepliesFail) {
+    const struct {
+        std::string scenario;
+        std::string error;
+    } cases[] = {
+        {"longline", "Max line length exceeded."},
+        // A greeting of "220-" lines without end: more than 1,000 lines.
+        {"endless_greeting", cp("Odpověď serveru je příliš dlouhá.")},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        EXPECT_EQ(errorOf([&] { connection.connect(scriptedLogin(server)); }), c.error);
+        EXPECT_FALSE(connection.isConnected());
+    }
+}
+
+// A run that nobody watches must end however the server misbehaves: with the no-progress
+// limit set, silence at any step fails the operation and closes the connection.
+TEST(FtpScriptedServer, SilenceAtAnyStepEndsByTheNoProgressLimit) {
+    const struct {
+        std::string scenario;
+        bool passive;
+        bool listing; // a listing instead of an upload
+    } cases[] = {
+        {"silent", true, false},        // no greeting after accepting
+        {"silent_user", true, false},   // no reply to USER
+        {"silent_stor", true, false},   // no 150 to STOR
+        {"stall_data", true, false},    // stops reading in the middle of the upload
+        {"no_completion", true, false}, // no 226 after the upload
+        {"silent_port", false, false},  // never opens the data connection in active mode
+        {"stall_listing", true, true},  // stops sending in the middle of the listing
+    };
+    TempDir local;
+    const fs::path file = local.path() / "prg.zip";
+    writeBytes(file, randomBytes(32 << 20)); // more than the socket buffers hold
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        connection.setNoProgressLimit(std::chrono::seconds(1));
+        const std::string error = errorOf([&] {
+            connection.connect(scriptedLogin(server, c.passive));
+            if (c.listing) {
+                connection.listNames("Obr");
+            } else {
+                connection.store(file, "prg.zip");
+            }
+        });
+        EXPECT_EQ(error, cp("Server neodpovídá déle než 1 s.")) << c.scenario;
+        EXPECT_FALSE(connection.isConnected()) << c.scenario;
+    }
+}
+
+// pyftpdlib on a full disk answers 426 and never sends the second reply. The upload has
+// failed either way; the listing keeps what came. Neither waits more than 10 s for it, and
+// the connection, one reply behind, is closed.
+TEST(FtpScriptedServer, A426WithoutItsSecondReplyIsAwaitedTenSecondsAtMost) {
+    ServerProcess uploadServer("scripted_ftp_server.py", {"abort426_only"});
+    ServerProcess listingServer("scripted_ftp_server.py", {"abort426_only"});
+    TempDir local;
+    writeBytes(local.path() / "prg.zip", randomBytes(3000));
+    const auto start = std::chrono::steady_clock::now();
+    NameListing listing;
+    bool listingConnected = true;
+    std::thread lister([&] {
+        FtpConnection connection;
+        connection.connect(scriptedLogin(listingServer));
+        listing = connection.listNames("Obr");
+        listingConnected = connection.isConnected();
+    });
     FtpConnection connection;
-    EXPECT_EQ(errorOf([&] { connection.connect(scriptedLogin(server)); }),
-              "Max line length exceeded.");
+    connection.connect(scriptedLogin(uploadServer));
+    const std::string error =
+        errorOf([&] { connection.store(local.path() / "prg.zip", "prg.zip"); });
+    lister.join();
+
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_EQ(error, "426 Connection closed; transfer aborted.");
     EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(listing.names, (std::vector<std::string>{"IMG_01.JPG", "img_02.jpg"}));
+    EXPECT_TRUE(listing.aborted);
+    EXPECT_FALSE(listingConnected);
+}
+
+TEST(FtpScriptedServer, AListingOfMoreThan32MBFailsWithoutReadingOn) {
+    ServerProcess server("scripted_ftp_server.py", {"huge_listing"});
+    FtpConnection connection;
+    RecordingObserver observer;
+    connection.setObserver(&observer);
+    connection.connect(scriptedLogin(server));
+    EXPECT_EQ(errorOf([&] { connection.listNames("Obr"); }),
+              cp("Seznam souborů na serveru je příliš dlouhý."));
+    EXPECT_FALSE(connection.isConnected());
+    ASSERT_FALSE(observer.blocks.empty());
+    EXPECT_LE(observer.blocks.back(), std::int64_t{32} << 20);
+}
+
+// Another process on the machine that connects to the data port first gets neither the
+// archive nor a word into the listing.
+TEST(FtpScriptedServer, ActiveModeTakesTheDataConnectionOnlyFromTheServer) {
+    ServerProcess server("scripted_ftp_server.py", {"stranger"});
+    TempDir local;
+    writeBytes(local.path() / "prg.zip", randomBytes(5000));
+    FtpConnection connection;
+    connection.connect(scriptedLogin(server, false));
+    connection.store(local.path() / "prg.zip", "prg.zip");
+    EXPECT_EQ(connection.listNames("Obr").names,
+              (std::vector<std::string>{"IMG_01.JPG", "img_02.jpg"}));
+    connection.disconnect();
+    const auto log = server.finish();
+    EXPECT_NE(std::find(log.begin(), log.end(), "# received 5000 bytes"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "# the stranger received 0 bytes"), log.end());
+}
+
+// A FIFO in place of the file would block the upload in open(); a directory or a device is
+// no file to send either. Each fails at once, naming the file, before anything is sent.
+TEST(FtpScriptedServer, OnlyARegularFileIsUploaded) {
+    TempDir local;
+    const fs::path fifo = local.path() / "prg.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        fs::path file;
+        std::string reason;
+    } cases[] = {
+        {fifo, cp("není to obyčejný soubor")},
+        {"/dev/zero", cp("není to obyčejný soubor")},
+        {local.path(), cp("je to adresář")},
+        {local.path() / "missing.zip", cp("soubor neexistuje")},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {"plain"});
+        FtpConnection connection;
+        connection.connect(scriptedLogin(server));
+        EXPECT_EQ(errorOf([&] { connection.store(c.file, "prg.zip"); }),
+                  cp("Nelze otevřít soubor ") + c.file.string() + ": " + c.reason + ".");
+        EXPECT_FALSE(connection.isConnected());
+        for (const auto& line : server.finish()) {
+            EXPECT_EQ(line.find("STOR"), std::string::npos) << c.file;
+        }
+    }
 }
 
 TEST(FtpScriptedServer, CommandsCannotSmuggleFurtherLines) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace kobrenta;
+using kobrenta::test::cp;
 using kobrenta::test::errorOf;
 
 namespace {
@@ -71,6 +72,49 @@ TEST(FtpReplyReader, LongestLineIsAcceptedOneMoreIsNot) {
     // A line that never ends fails as soon as it is too long, not when it ends.
     EXPECT_EQ(errorOf([&] { repliesOf("220-" + std::string(20000, 'x'), 1024); }),
               "Max line length exceeded.");
+}
+
+namespace {
+
+// A reply of `lines` lines, each `lineBytes` long with its CR LF.
+std::string replyOf(std::size_t lines, std::size_t lineBytes) {
+    const std::string filler(lineBytes - 6, 'x');
+    std::string bytes;
+    for (std::size_t i = 1; i < lines; ++i) {
+        bytes += "220-" + filler + "\r\n";
+    }
+    return bytes + "220 " + filler + "\r\n";
+}
+
+} // namespace
+
+// An endless multi-line greeting must not take the machine's memory.
+TEST(FtpReplyReader, AReplyOfMoreThan1000LinesOr1MBFails) {
+    const std::string tooLong = cp("Odpověď serveru je příliš dlouhá.");
+    const struct {
+        std::size_t lines;
+        std::size_t lineBytes;
+        std::string error;
+    } cases[] = {
+        {1000, 7, "(no error)"},
+        {1001, 7, tooLong},
+        {64, 16384, "(no error)"}, // exactly 1 MiB, line ends counted
+        {65, 16384, tooLong},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = replyOf(c.lines, c.lineBytes) + "331 next\r\n";
+        for (const std::size_t piece : {std::size_t{1000}, bytes.size()}) {
+            std::vector<FtpReply> replies;
+            EXPECT_EQ(errorOf([&] { replies = repliesOf(bytes, piece); }), c.error)
+                << c.lines << " lines of " << c.lineBytes << " bytes in pieces of " << piece;
+            if (c.error == "(no error)") {
+                ASSERT_EQ(replies.size(), 2u);
+                EXPECT_EQ(replies[0].lines.size(), c.lines);
+            }
+        }
+    }
+    // The limits count each reply on its own.
+    EXPECT_EQ(repliesOf(replyOf(1000, 7) + replyOf(1000, 7), 4096).size(), 2u);
 }
 
 TEST(FtpReplyReader, RejectsALineThatCannotOpenAReply) {
