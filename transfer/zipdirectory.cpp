@@ -1,18 +1,13 @@
 #include "transfer/zipdirectory.h"
 
 #include "base/bytes.h"
-#include "base/cp1250.h"
 #include "base/englishtexts.h"
 #include "base/error.h"
+#include "transfer/localfile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kobrenta {
 
@@ -25,61 +20,12 @@ constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kMaxCommentSize = 65535;
 constexpr std::uint16_t kMaxDiskNumber = 1000;
 
-// The archive opened for reading, read by offset.
-class ArchiveFile {
-public:
-    explicit ArchiveFile(const std::filesystem::path& path)
-        : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (fd_ < 0) {
-            fail();
-        }
-        if (::fstat(fd_, &info) != 0) {
-            const int error = errno;
-            ::close(fd_);
-            errno = error;
-            fail();
-        }
-        size_ = static_cast<std::uint64_t>(info.st_size);
-    }
-    ~ArchiveFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-
-    std::uint64_t size() const { return size_; }
-
-    // The bytes from `offset` to the end of the file.
-    std::string readFrom(std::uint64_t offset) const {
-        std::string bytes(size_ - offset, '\0');
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                                        static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                fail();
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        return bytes;
-    }
-
-private:
-    [[noreturn]] void fail() const {
-        throw systemError(cp1250::fromUtf8("Nelze přečíst archiv ") + shownPath(path_), errno);
-    }
-
-    std::filesystem::path path_;
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-};
+// The bytes of `file` from `offset` to its end, as far as they can be read.
+std::string readFrom(const LocalFile& file, std::uint64_t offset) {
+    std::string bytes(file.size() - offset, '\0');
+    bytes.resize(file.readAt(offset, bytes.data(), bytes.size()));
+    return bytes;
+}
 
 [[noreturn]] void refuseAsNoZip(const std::filesystem::path& archive) {
     throw Error(english::notAValidZipFile(quotedPath(archive)));
@@ -133,11 +79,11 @@ std::string emptyZipArchive() {
 }
 
 ZipDirectory readZipDirectory(const std::filesystem::path& archive) {
-    const ArchiveFile file(archive);
+    const LocalFile file(archive);
     // The end record closes the file, followed only by the comment it announces.
     const std::uint64_t tailStart =
         file.size() - std::min<std::uint64_t>(file.size(), kEndRecordSize + kMaxCommentSize);
-    const std::string tail = file.readFrom(tailStart);
+    const std::string tail = readFrom(file, tailStart);
     const std::optional<std::size_t> endAt = findEndRecord(tail);
     if (!endAt) {
         refuseAsNoZip(archive);
@@ -160,7 +106,7 @@ ZipDirectory readZipDirectory(const std::filesystem::path& archive) {
             refuseCentralHeader();
         }
         directory.entryNames =
-            readEntryNames(file.readFrom(endPosition - directorySize), entryCount);
+            readEntryNames(readFrom(file, endPosition - directorySize), entryCount);
     }
     return directory;
 }

@@ -5,11 +5,13 @@
 #include "base/error.h"
 #include "base/idle.h"
 #include "base/textfile.h"
+#include "transfer/localfile.h"
 #include "transfer/zipdirectory.h"
 
 #include <QSaveFile>
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace fs = std::filesystem;
@@ -26,7 +29,7 @@ namespace kobrenta {
 namespace {
 
 constexpr zip_uint32_t kCompressionLevel = 9;
-constexpr zip_int64_t kWholeFile = 0;              // zip_source_file's length for "to the end"
+constexpr zip_int64_t kWholeFile = 0;              // zip_source_filep's length for "to the end"
 constexpr double kProgressPrecision = 1.0 / 65535; // the finest step a progress bar shows
 
 // Marks the packer busy for the length of a pack. The progress dialog lets the window run
@@ -53,12 +56,13 @@ private:
     throw Error(english::unableToCreate(quotedPath(archive)));
 }
 
-// Creates the archive as a bare end record, unless a file is already there.
-void createIfMissing(const fs::path& archive) {
+// Creates the archive as a bare end record, unless a file is already there; true when it
+// created one.
+bool createIfMissing(const fs::path& archive) {
     const int fd = ::open(archive.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST) {
-            return;
+            return false;
         }
         refuseToCreate(archive);
     }
@@ -70,28 +74,39 @@ void createIfMissing(const fs::path& archive) {
         ::unlink(archive.c_str());
         refuseToCreate(archive);
     }
+    return true;
 }
 
-// Names the archive: creates it when missing and reads its directory. An empty path
-// leaves the packer without an archive.
-std::optional<ZipDirectory> nameArchive(const fs::path& archive) {
-    if (archive.empty()) {
-        return std::nullopt;
+// Naming the archive creates it when missing. An archive created so is removed again when
+// the pack then fails or is cancelled, so that the archive is as it was before: absent. A
+// guard's refusal keeps it, as naming alone has always done.
+class NamedArchive {
+public:
+    explicit NamedArchive(const fs::path& archive)
+        : archive_(archive)
+        , created_(createIfMissing(archive)) {}
+    ~NamedArchive() {
+        if (created_ && !kept_) {
+            ::unlink(archive_.c_str());
+        }
     }
-    createIfMissing(archive);
-    return readZipDirectory(archive);
-}
+    NamedArchive(const NamedArchive&) = delete;
+    NamedArchive& operator=(const NamedArchive&) = delete;
+
+    void keep() { kept_ = true; }
+
+private:
+    fs::path archive_;
+    bool created_;
+    bool kept_ = false;
+};
 
 // Why an add is refused, if it is: the text of the information box the user is shown.
-std::optional<std::string> refusalOf(const fs::path& file,
-                                     const std::optional<ZipDirectory>& directory) {
-    if (!directory) {
-        return std::string(english::kNoArchiveNamed);
-    }
+std::optional<std::string> refusalOf(const fs::path& file, const ZipDirectory& directory) {
     if (file.filename().empty()) {
         return std::string(english::kNoFilesSelected);
     }
-    if (directory->spanned()) {
+    if (directory.spanned()) {
         return std::string(english::kSpannedArchive);
     }
     return std::nullopt;
@@ -107,6 +122,51 @@ fs::path temporaryDirectory(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno != EINTR) {
+            return false;
+        }
+        if (written > 0) {
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+    return true;
+}
+
+// Copies the open file `from` into `to`: 0, or the error number of the call that failed.
+int copyBytes(int from, int to) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0) {
+            return 0;
+        }
+        if (got < 0 && errno != EINTR) {
+            return errno;
+        }
+        if (got > 0 && !writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
+            return errno;
+        }
+    }
+}
+
+// Copies `from` into the open file `to` and closes it: 0, or the error number of the first
+// call that failed. (std::filesystem::copy_file reports a full disk as an I/O error.)
+int copyAndClose(const fs::path& from, int to) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = source < 0 ? errno : copyBytes(source, to);
+    if (source >= 0) {
+        ::close(source);
+    }
+    if (::close(to) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
 // A copy of the archive in the temporary directory, taken before an add so that a cancelled
 // or failed add leaves the archive exactly as it was. Removed with the object, unless the
 // archive could not be restored from it: then it is the one good copy and stays.
@@ -119,14 +179,10 @@ public:
         if (fd < 0) {
             fail(directory, errno);
         }
-        ::close(fd);
         backup_ = name;
-        std::error_code error;
-        fs::copy_file(archive_, backup_, fs::copy_options::overwrite_existing, error);
-        if (error) {
-            std::error_code ignored; // the copy's error is the one to report
-            fs::remove(backup_, ignored);
-            fail(directory, error.value());
+        if (const int error = copyAndClose(archive_, fd)) {
+            ::unlink(backup_.c_str());
+            fail(directory, error);
         }
     }
     ~ArchiveBackup() {
@@ -214,13 +270,30 @@ ZipArchive openForUpdate(const fs::path& file, const fs::path& archive) {
     return ZipArchive(zip);
 }
 
-// Puts the file into the archive under its bare name, replacing an entry of that name.
-// libzip marks a name that is valid UTF-8 as such and stores any other as it is.
-void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
-    zip_source_t* source = zip_source_file(zip, file.c_str(), 0, kWholeFile);
+struct FileClose {
+    void operator()(FILE* stream) const { std::fclose(stream); }
+};
+
+// The file opened for libzip, which reads it when it writes the archive; only a regular
+// file is taken (LocalFile).
+zip_source_t* openSource(zip_t* zip, const fs::path& file, const fs::path& archive) {
+    LocalFile opened(file);
+    std::unique_ptr<FILE, FileClose> stream(::fdopen(opened.release(), "rb"));
+    if (!stream) {
+        failPacking(file, archive, systemReason(errno));
+    }
+    zip_source_t* source = zip_source_filep(zip, stream.get(), 0, kWholeFile);
     if (source == nullptr) {
         failPacking(file, archive, zip);
     }
+    stream.release(); // the source closes it
+    return source;
+}
+
+// Puts the file into the archive under its bare name, replacing an entry of that name.
+// libzip marks a name that is valid UTF-8 as such and stores any other as it is.
+void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
+    zip_source_t* source = openSource(zip, file, archive);
     const std::string name = file.filename().string();
     const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE);
     if (index < 0) {
@@ -325,11 +398,19 @@ ZipPacker::ZipPacker(Idle* idle, PackProgress* progress)
 
 PackOutcome ZipPacker::pack(const fs::path& file, const fs::path& archive) {
     const BusyFlag busy(packing_);
-    const std::optional<ZipDirectory> directory = nameArchive(archive);
-    if (std::optional<std::string> refusal = refusalOf(file, directory)) {
+    if (archive.empty()) {
+        return {PackResult::Refused, std::string(english::kNoArchiveNamed)};
+    }
+    NamedArchive named(archive);
+    if (std::optional<std::string> refusal = refusalOf(file, readZipDirectory(archive))) {
+        named.keep();
         return {PackResult::Refused, std::move(*refusal)};
     }
-    return {add(file, archive), {}};
+    const PackResult result = add(file, archive);
+    if (result == PackResult::Packed) {
+        named.keep();
+    }
+    return {result, {}};
 }
 
 PackResult ZipPacker::add(const fs::path& file, const fs::path& archive) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -357,6 +358,126 @@ TEST_F(ZipPackerTest, AFileThatCannotBeReadFailsAndLeavesTheArchive) {
 
     EXPECT_TRUE(bytesOf(archive) == before);
     EXPECT_EQ(filesIn(program), std::set<std::string>{"prg.zip"});
+}
+
+// A FIFO in place of the file or of the archive would block the packer in open(), before
+// its Cancel exists. Only regular files are opened; anything else fails at once, naming it.
+TEST_F(ZipPackerTest, OnlyRegularFilesArePackedAndPackedInto) {
+    const fs::path file = writeFeed("client.xml", feedText(10'000, 11));
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir.path() / "folder";
+    fs::create_directories(folder);
+    const std::string notRegular = cp1250::fromUtf8(": není to obyčejný soubor.");
+    const std::string isFolder = cp1250::fromUtf8(": je to adresář.");
+    const struct {
+        const char* what;
+        fs::path file;
+        fs::path archive;
+        fs::path named;
+        std::string reason;
+    } cases[] = {
+        {"a FIFO as the file", fifo, archive, fifo, notRegular},
+        {"a device as the file", "/dev/zero", archive, "/dev/zero", notRegular},
+        {"a folder as the file", folder, archive, folder, isFolder},
+        {"a FIFO as the archive", file, fifo, fifo, notRegular},
+        {"a folder as the archive", file, folder, folder, isFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(archive);
+        EXPECT_EQ(test::errorOf([&] { (void)packer.pack(c.file, c.archive); }),
+                  cp1250::fromUtf8("Nelze otevřít soubor ") + c.named.string() + c.reason);
+        EXPECT_FALSE(fs::exists(archive));
+    }
+}
+
+// A tmpfs of 64 kB, mounted for the test when the machine allows it (as root).
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const fs::path& where)
+        : where_(where) {
+        fs::create_directories(where_);
+        mounted_ =
+            run("mount -t tmpfs -o size=64k tmpfs " + shellQuoted(where_.string())).status == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) {
+            run("umount " + shellQuoted(where_.string()));
+        }
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+// Bytes that deflate hardly at all.
+std::string noise(std::size_t size) {
+    std::string bytes(size, '\0');
+    unsigned state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
+// No space left on the archive's disk: the archive stays byte for byte as it was, and a
+// missing one stays missing (not an empty archive of 22 bytes).
+TEST_F(ZipPackerTest, AFullDiskLeavesTheArchiveAsItWas) {
+    const SmallTmpfs disk(dir.path() / "disk");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const fs::path small = dir.path() / "disk" / "small.xml";
+    writeBytes(small, "<cars/>\r\n");
+    const fs::path onDisk = dir.path() / "disk" / "prg.zip";
+    const fs::path big = writeFeed("client.xml", noise(100'000));
+    const std::string full = cp1250::fromUtf8(": na disku není místo.");
+
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "an archive" : "no archive");
+        fs::remove(onDisk);
+        if (existed) {
+            ASSERT_EQ(packer.pack(small, onDisk).result, PackResult::Packed);
+        }
+        const std::string before = bytesOf(onDisk);
+
+        const std::string error = test::errorOf([&] { (void)packer.pack(big, onDisk); });
+
+        EXPECT_EQ(error.substr(error.size() - full.size()), full) << error;
+        EXPECT_EQ(bytesOf(onDisk), before);
+        const std::set<std::string> left = existed ? std::set<std::string>{"prg.zip", "small.xml"}
+                                                   : std::set<std::string>{"small.xml"};
+        EXPECT_EQ(filesIn(dir.path() / "disk"), left);
+    }
+}
+
+// The backup goes to the temporary directory; when it cannot be made there, the pack fails
+// with the copy's own reason and leaves the archive alone.
+TEST_F(ZipPackerTest, ABackupThatCannotBeMadeReportsItsOwnError) {
+    const SmallTmpfs fullTmp(dir.path() / "fulltmp");
+    if (!fullTmp.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const fs::path file = writeFeed("client.xml", noise(100'000));
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
+    const std::string before = bytesOf(archive);
+    ::setenv("TMPDIR", (dir.path() / "fulltmp").c_str(), 1);
+
+    const std::string error = test::errorOf([&] { (void)packer.pack(file, archive); });
+
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EQ(error, cp1250::fromUtf8("Nelze vytvořit zálohu archivu ") + archive.string() +
+                         cp1250::fromUtf8(" v adresáři ") + (dir.path() / "fulltmp").string() +
+                         cp1250::fromUtf8(": na disku není místo."));
+    EXPECT_TRUE(bytesOf(archive) == before);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "fulltmp"));
 }
 
 TEST_F(ZipPackerTest, AnExceptionFromTheDialogLeavesTheArchive) {
