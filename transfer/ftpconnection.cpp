@@ -209,6 +209,17 @@ NameListing FtpConnection::listNames(const std::string& path) {
     return {splitLines(text), isAbortCode(completion.code)};
 }
 
+std::optional<std::int64_t> FtpConnection::size(const std::string& remoteName) {
+    requireReady(*channel_);
+    Operation operation(*channel_);
+    channel_->command("SIZE " + remoteName);
+    const FtpReply reply = channel_->expect({213, 500, 502});
+    if (reply.code != 213) {
+        return std::nullopt;
+    }
+    return parseSizeReply(reply);
+}
+
 void FtpConnection::stop() {
     channel_->stop();
 }

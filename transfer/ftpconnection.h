@@ -74,6 +74,9 @@ public:
     void store(const std::filesystem::path& file, const std::string& remoteName);
     // Lists the names of `path` (NLST). A listing of more than 32 MB fails.
     NameListing listNames(const std::string& path);
+    // The size in bytes of the stored file `remoteName` (SIZE, RFC 3659); nothing when the
+    // server does not know the command (500, 502). Any other reply is a failure.
+    std::optional<std::int64_t> size(const std::string& remoteName);
 
     // Aborts whatever runs: sends ABOR without awaiting a reply, then closes the data and the
     // control connection. Safe to call from inside the Idle.

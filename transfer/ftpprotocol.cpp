@@ -40,6 +40,17 @@ std::optional<unsigned> parseNumber(std::string_view text, unsigned min, unsigne
     return value;
 }
 
+// A file size: digits only, no sign, within 63 bits.
+std::optional<std::int64_t> parseFileSize(std::string_view text) {
+    std::int64_t size = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (text.empty() || !isDigit(text.front()) || ec != std::errc() ||
+        end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return size;
+}
+
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
@@ -166,6 +177,16 @@ PassiveAddress parsePassiveReply(const FtpReply& reply) {
     }
     result.port = static_cast<std::uint16_t>(numbers[4] * 256 + numbers[5]);
     return result;
+}
+
+std::int64_t parseSizeReply(const FtpReply& reply) {
+    const std::string_view line = reply.lines.empty() ? std::string_view() : reply.lines.front();
+    const std::optional<std::int64_t> size =
+        line.starts_with("213 ") ? parseFileSize(trimmed(line.substr(4))) : std::nullopt;
+    if (!size) {
+        throw Error(cp1250::fromUtf8("Neplatná odpověď serveru na SIZE: ") + std::string(line));
+    }
+    return *size;
 }
 
 std::string portArgument(const std::array<std::uint8_t, 4>& address, std::uint16_t port) {

@@ -73,6 +73,10 @@ struct PassiveAddress {
 // from 0 to 255.
 PassiveAddress parsePassiveReply(const FtpReply& reply);
 
+// The size a 213 reply to SIZE gives (RFC 3659: "213 <digits>"). Throws Error when its first
+// line holds no such number.
+std::int64_t parseSizeReply(const FtpReply& reply);
+
 // The argument of PORT: "h1,h2,h3,h4,p1,p2".
 std::string portArgument(const std::array<std::uint8_t, 4>& address, std::uint16_t port);
 

@@ -164,6 +164,18 @@ TEST_P(FtpRealServer, StoresFilesWholeInBlocksOfAtMost1024Bytes) {
     }
 }
 
+// After an upload the send compares the stored size with the archive's.
+TEST_P(FtpRealServer, TellsTheSizeOfAStoredFile) {
+    connection.connect(login());
+    for (const std::size_t size : {0, 1, 5000, 3 * 1024 * 1024 + 17}) {
+        connection.store(localFile(randomBytes(size)), "auto centrum.zip");
+        EXPECT_EQ(connection.size("auto centrum.zip"), std::optional<std::int64_t>(size));
+    }
+    EXPECT_TRUE(connection.isConnected());
+    EXPECT_EQ(errorOf([&] { connection.size("missing.zip"); }).substr(0, 4), "550 ");
+    EXPECT_FALSE(connection.isConnected());
+}
+
 TEST_P(FtpRealServer, StoringReplacesAnExistingFile) {
     storeAndCheck(randomBytes(5000), "prg.zip");
     storeAndCheck("short", "prg.zip");
@@ -434,6 +446,34 @@ TEST(FtpScriptedServer, OnlyARegularFileIsUploaded) {
         for (const auto& line : server.finish()) {
             EXPECT_EQ(line.find("STOR"), std::string::npos) << c.file;
         }
+    }
+}
+
+// A server without SIZE is trusted as before; any other answer is a failure.
+TEST(FtpScriptedServer, SizeAnswersOfServersWithAndWithoutTheCommand) {
+    const struct {
+        std::string scenario;
+        std::optional<std::int64_t> size;
+        std::string error;
+    } cases[] = {
+        {"plain", 3000, "(no error)"},
+        {"size500", std::nullopt, "(no error)"},
+        {"size502", std::nullopt, "(no error)"},
+        {"size550", std::nullopt, "550 No such file."},
+        {"size_garbage", std::nullopt, cp("Neplatná odpověď serveru na SIZE: 213 about 3 kB")},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        connection.connect(scriptedLogin(server));
+        std::optional<std::int64_t> size;
+        EXPECT_EQ(errorOf([&] { size = connection.size("auto centrum.zip"); }), c.error)
+            << c.scenario;
+        EXPECT_EQ(size, c.size) << c.scenario;
+        EXPECT_EQ(connection.isConnected(), c.error == "(no error)") << c.scenario;
+        connection.disconnect();
+        const auto log = server.finish();
+        EXPECT_NE(std::find(log.begin(), log.end(), "> SIZE auto centrum.zip"), log.end());
     }
 }
 

@@ -166,6 +166,34 @@ TEST(FtpPassiveReply, AddressAndPortOfTheFirstLine) {
     }
 }
 
+TEST(FtpSizeReply, TheSizeOfA213Reply) {
+    const struct {
+        std::string line;
+        std::int64_t size; // -1: not a size
+    } cases[] = {
+        {"213 0", 0},
+        {"213 3145745", 3145745},
+        {"213  42 ", 42},
+        {"213 9223372036854775807", 9223372036854775807},
+        {"213 9223372036854775808", -1},
+        {"213 -5", -1},
+        {"213 +5", -1},
+        {"213 12 kB", -1},
+        {"213 ", -1},
+        {"213", -1},
+        {"213-42", -1},
+    };
+    for (const auto& c : cases) {
+        const FtpReply reply{213, {c.line}};
+        if (c.size < 0) {
+            EXPECT_EQ(errorOf([&] { parseSizeReply(reply); }),
+                      cp("Neplatná odpověď serveru na SIZE: ") + c.line);
+        } else {
+            EXPECT_EQ(parseSizeReply(reply), c.size) << c.line;
+        }
+    }
+}
+
 TEST(FtpPortArgument, AddressAndPortAsSixNumbers) {
     EXPECT_EQ(portArgument({127, 0, 0, 1}, 1025), "127,0,0,1,4,1");
     EXPECT_EQ(portArgument({192, 168, 255, 0}, 65535), "192,168,255,0,255,255");

@@ -23,6 +23,7 @@ DEFAULTS = {
     "SYST": "215 UNIX Type: L8",
     "STOR": "150 Opening data connection.",
     "NLST": "150 Here comes the listing.",
+    "SIZE": "213 3000",
     "completion": "226 Transfer complete.",
     "pasv_address": "127,0,0,1",
     "listing": b"IMG_01.JPG\r\nimg_02.jpg\r\n",
@@ -59,6 +60,10 @@ SCENARIOS = {
     # 33 MB of names, more than the client takes.
     "huge_listing": {"listing_megabytes": 33},
     "stranger": {"stranger": True},
+    "size500": {"SIZE": "500 Unknown command."},
+    "size502": {"SIZE": "502 Command not implemented."},
+    "size550": {"SIZE": "550 No such file."},
+    "size_garbage": {"SIZE": "213 about 3 kB"},
 }
 
 
@@ -93,7 +98,7 @@ class Session:
             handler = getattr(self, "do_" + verb, None)
             if handler:
                 handler()
-            elif verb in ("USER", "PASS", "TYPE", "SYST"):
+            elif verb in ("USER", "PASS", "TYPE", "SYST", "SIZE"):
                 self.reply(verb)
             elif verb != "ABOR":
                 self.control.sendall(b"500 Unknown command.\r\n")
