@@ -17,6 +17,21 @@ namespace {
 // The longest wait between two turns of the caller.
 constexpr std::chrono::milliseconds kSlice{10};
 
+// The length of the next poll: kSlice, or less when `end` comes sooner; nothing when `end`
+// has passed.
+std::optional<std::chrono::milliseconds>
+sliceUntil(std::optional<std::chrono::steady_clock::time_point> end) {
+    if (!end) {
+        return kSlice;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) {
+        return std::nullopt;
+    }
+    return std::min(kSlice, left);
+}
+
 std::array<std::uint8_t, 4> addressBytes(const sockaddr_in& address) {
     std::array<std::uint8_t, 4> bytes{};
     std::memcpy(bytes.data(), &address.sin_addr.s_addr, bytes.size());
@@ -217,34 +232,40 @@ bool FtpChannel::waitReady(const Socket& socket, short events,
     return waitFor({&fd, 1}, deadline);
 }
 
-// Polls in slices of at most kSlice and gives the caller its turn after each; true as soon
-// as one of `fds` is ready, false when the deadline passed first. A wait without a deadline
-// of its own ends by the no-progress limit, when one is set.
+// Polls in slices and gives the caller its turn after each; true as soon as one of `fds` is
+// ready, false when the deadline passed first. A wait without a deadline of its own ends by
+// the no-progress limit, when one is set.
 bool FtpChannel::waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline) {
-    const std::optional<Clock::time_point> stallAt =
-        deadline || !noProgressLimit_ ? std::nullopt
-                                      : std::optional(Clock::now() + *noProgressLimit_);
+    const std::optional<Clock::time_point> end = deadline ? deadline : stallDeadline();
     for (;;) {
-        auto slice = kSlice;
-        if (const auto end = deadline ? deadline : stallAt) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*end - Clock::now());
-            if (left <= std::chrono::milliseconds::zero() && deadline) {
-                return false;
-            }
-            if (left <= std::chrono::milliseconds::zero()) {
-                throw stalled();
-            }
-            slice = std::min(slice, left);
+        const std::optional<std::chrono::milliseconds> slice = sliceUntil(end);
+        if (!slice && deadline) {
+            return false;
         }
-        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(slice.count()));
-        if (ready < 0 && errno != EINTR) {
-            throw systemError(cp1250::fromUtf8("Chyba spojení se serverem"), errno);
+        if (!slice) {
+            throw stalled();
         }
-        yieldTurn();
-        if (ready > 0) {
+        if (pollSlice(fds, *slice)) {
             return true;
         }
     }
+}
+
+std::optional<FtpChannel::Clock::time_point> FtpChannel::stallDeadline() const {
+    if (!noProgressLimit_) {
+        return std::nullopt;
+    }
+    return Clock::now() + *noProgressLimit_;
+}
+
+// One poll of at most `slice`, then the caller's turn; true when one of `fds` is ready.
+bool FtpChannel::pollSlice(std::span<pollfd> fds, std::chrono::milliseconds slice) {
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(slice.count()));
+    if (ready < 0 && errno != EINTR) {
+        throw systemError(cp1250::fromUtf8("Chyba spojení se serverem"), errno);
+    }
+    yieldTurn();
+    return ready > 0;
 }
 
 Error FtpChannel::stalled() const {

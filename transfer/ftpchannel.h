@@ -86,6 +86,8 @@ private:
     bool waitReady(const Socket& socket, short events,
                    std::optional<Clock::time_point> deadline = std::nullopt);
     bool waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline);
+    std::optional<Clock::time_point> stallDeadline() const;
+    bool pollSlice(std::span<pollfd> fds, std::chrono::milliseconds slice);
     void yieldTurn();
     Error stalled() const;
 
