@@ -369,10 +369,13 @@ TEST(FtpScriptedServer, A426WithoutItsSecondReplyIsAwaitedTenSecondsAtMost) {
     const auto start = std::chrono::steady_clock::now();
     NameListing listing;
     bool listingConnected = true;
+    std::string listingError;
     std::thread lister([&] {
         FtpConnection connection;
-        connection.connect(scriptedLogin(listingServer));
-        listing = connection.listNames("Obr");
+        listingError = errorOf([&] {
+            connection.connect(scriptedLogin(listingServer));
+            listing = connection.listNames("Obr");
+        });
         listingConnected = connection.isConnected();
     });
     FtpConnection connection;
@@ -386,6 +389,7 @@ TEST(FtpScriptedServer, A426WithoutItsSecondReplyIsAwaitedTenSecondsAtMost) {
     EXPECT_LT(waited, std::chrono::seconds(20));
     EXPECT_EQ(error, "426 Connection closed; transfer aborted.");
     EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(listingError, "(no error)");
     EXPECT_EQ(listing.names, (std::vector<std::string>{"IMG_01.JPG", "img_02.jpg"}));
     EXPECT_TRUE(listing.aborted);
     EXPECT_FALSE(listingConnected);
