@@ -312,6 +312,12 @@ TEST_F(ZipPackerTest, CancelLeavesTheArchiveByteForByteAsBefore) {
         EXPECT_TRUE(bytesOf(archive) == before);
         EXPECT_EQ(filesIn(program), (std::set<std::string>{"client.xml", "prg.zip"}));
     }
+
+    // Cancelling the first pack leaves no archive, as before it.
+    fs::remove(archive);
+    progress.cancelWhen = [](double) { return true; };
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Cancelled);
+    EXPECT_EQ(filesIn(program), std::set<std::string>{"client.xml"});
 }
 
 TEST_F(ZipPackerTest, GuardsSayWhyTheyRefuseAndAddNothing) {
