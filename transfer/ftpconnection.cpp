@@ -1,6 +1,5 @@
 #include "transfer/ftpconnection.h"
 
-#include "base/cp1250.h"
 #include "base/englishtexts.h"
 #include "base/error.h"
 #include "base/textfile.h"
