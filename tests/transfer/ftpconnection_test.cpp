@@ -325,25 +325,30 @@ TEST(FtpScriptedServer, OverlongRepliesFail) {
 // A run that nobody watches must end however the server misbehaves: with the no-progress
 // limit set, silence at any step fails the operation and closes the connection.
 TEST(FtpScriptedServer, SilenceAtAnyStepEndsByTheNoProgressLimit) {
+    enum Moved { Nothing, Some, All }; // of the data, when the wait ended
     const struct {
         std::string scenario;
         bool passive;
         bool listing; // a listing instead of an upload
+        Moved moved;
     } cases[] = {
-        {"silent", true, false},        // no greeting after accepting
-        {"silent_user", true, false},   // no reply to USER
-        {"silent_stor", true, false},   // no 150 to STOR
-        {"stall_data", true, false},    // stops reading in the middle of the upload
-        {"no_completion", true, false}, // no 226 after the upload
-        {"silent_port", false, false},  // never opens the data connection in active mode
-        {"stall_listing", true, true},  // stops sending in the middle of the listing
+        {"silent", true, false, Nothing},       // no greeting after accepting
+        {"silent_user", true, false, Nothing},  // no reply to USER
+        {"silent_stor", true, false, Nothing},  // no 150 to STOR
+        {"stall_data", true, false, Some},      // stops reading in the middle of the upload
+        {"no_completion", true, false, All},    // no 226 after the upload
+        {"silent_port", false, false, Nothing}, // never opens the data connection (active)
+        {"stall_listing", true, true, Some},    // stops sending in the middle of the listing
     };
+    const std::int64_t size = 32 << 20; // more than the socket buffers hold
     TempDir local;
     const fs::path file = local.path() / "prg.zip";
-    writeBytes(file, randomBytes(32 << 20)); // more than the socket buffers hold
+    writeBytes(file, randomBytes(size));
     for (const auto& c : cases) {
         ServerProcess server("scripted_ftp_server.py", {c.scenario});
         FtpConnection connection;
+        RecordingObserver observer;
+        connection.setObserver(&observer);
         connection.setNoProgressLimit(std::chrono::seconds(1));
         const std::string error = errorOf([&] {
             connection.connect(scriptedLogin(server, c.passive));
@@ -355,6 +360,8 @@ TEST(FtpScriptedServer, SilenceAtAnyStepEndsByTheNoProgressLimit) {
         });
         EXPECT_EQ(error, cp("Server neodpovídá déle než 1 s.")) << c.scenario;
         EXPECT_FALSE(connection.isConnected()) << c.scenario;
+        const std::int64_t moved = observer.blocks.empty() ? 0 : observer.blocks.back();
+        EXPECT_EQ(moved == 0 ? Nothing : moved == size ? All : Some, c.moved) << c.scenario;
     }
 }
 
