@@ -5,7 +5,8 @@
 namespace kobrenta {
 
 // Feedback without a window: prints each message's title and text on standard error (UTF-8)
-// and answers every question Yes. The batch mode and the tools use it.
+// and answers every question Yes. The batch mode and the tools use it; nobody there can press
+// STOP.
 class ConsoleFeedback : public Feedback {
 public:
     void inform(const std::string& title, const std::string& text) override;
@@ -13,6 +14,7 @@ public:
     bool askYesNo(const std::string& title, const std::string& text) override;
     void setBusy(bool) override {}
     void idle() override {}
+    bool stopRequested() override { return false; }
 
     // A line of its own, such as a count the window would show in a label.
     void line(const std::string& text);
