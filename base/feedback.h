@@ -1,20 +1,22 @@
 #pragma once
 
-// What the core needs from whoever runs it: messages, questions, the wait cursor and a
-// chance to keep the window alive during long waits. The window implements it with message
-// boxes, the batch mode prints the texts and answers Yes, the tests record what they get.
-// Texts are windows-1250, like every text of the core.
+// What the core needs from whoever runs it: messages, questions, the wait cursor and, as an
+// Idle, a chance to keep the window alive during long waits and to hear STOP. The window
+// implements it with message boxes, the batch mode prints the texts and answers Yes, the
+// tests record what they get. Texts are windows-1250, like every text of the core.
+
+#include "base/idle.h"
 
 #include <string>
 
 namespace kobrenta {
 
-// A question with more to it than askYesNo: a longer list behind the message box's details,
-// and the warning form (exclamation icon, No as the default button) of a question whose
-// careless Yes would do harm. The batch mode answers the warning form only when told to.
 // Message boxes show their text aligned left, some of them right.
 enum class TextAlign { Left, Right };
 
+// A question with more to it than askYesNo: a longer list behind the message box's details,
+// and the warning form (exclamation icon, No as the default button) of a question whose
+// careless Yes would do harm. The batch mode answers the warning form only when told to.
 struct Question {
     std::string title;
     std::string text;
@@ -22,7 +24,7 @@ struct Question {
     bool warning = false;
 };
 
-class Feedback {
+class Feedback : public Idle {
 public:
     virtual ~Feedback() = default;
 
@@ -33,7 +35,6 @@ public:
     virtual bool askYesNo(const std::string& title, const std::string& text) = 0;
     virtual bool ask(const Question& question) = 0;
     virtual void setBusy(bool busy) = 0;
-    virtual void idle() = 0;
 };
 
 } // namespace kobrenta

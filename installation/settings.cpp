@@ -1,6 +1,7 @@
 #include "installation/settings.h"
 
 #include "base/cp1250.h"
+#include "base/englishtexts.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/scramble.h"
@@ -36,7 +37,7 @@ Settings Settings::defaults() {
 int parseSelectionLimit(const std::string& text) {
     const auto value = parseWholeNumber(text);
     if (!value) {
-        throw Error("'" + text + "' is not a valid integer value");
+        throw Error(english::notAValidInteger(text));
     }
     return *value;
 }

@@ -4,34 +4,28 @@
 // ad server receives the archive and the photo host lists the dealer's photos.
 //
 // It runs on the caller's thread. Every wait is cut into slices of at most 10 ms, each
-// followed by a call of the idle hook, and the hook is called after every block written as
-// well; so a window that processes its events in the hook stays responsive, and can call
-// stop() from there, which makes the running operation fail. Another connect from the hook
-// fails with "Already connected."; the hook must not destroy the connection.
+// followed by a call of the Idle, and the Idle is called after every block written as well;
+// so a window that processes its events there stays responsive. When the Idle then reports a
+// stop (or calls stop() itself), the running operation fails. Another connect from inside
+// the Idle fails with "Already connected."; the Idle must not destroy the connection.
 //
 // Every failure throws Error and leaves the connection closed, so the next connect starts
 // afresh. The one exception is "Already connected.": it leaves the connection that is open
 // (or being opened) alone.
 
-#include "transfer/ftpprotocol.h"
-#include "transfer/socket.h"
+#include "base/idle.h"
 #include "transfer/transferobserver.h"
 
-#include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <initializer_list>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-struct pollfd;
-
 namespace kobrenta {
+
+class FtpChannel;
 
 // What a connect needs, filled by the caller at the moment of use.
 struct FtpLogin {
@@ -52,81 +46,47 @@ public:
     // The largest block written to a data connection.
     static constexpr std::size_t kBlockSize = 1024;
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{120'000};
+    static constexpr std::chrono::seconds kDefaultNoProgressLimit{120};
 
     FtpConnection();
     ~FtpConnection();
     FtpConnection(const FtpConnection&) = delete;
     FtpConnection& operator=(const FtpConnection&) = delete;
 
-    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
-    void setObserver(TransferObserver* observer) { observer_ = observer; }
+    // Called during every wait and after every block; nullptr for none.
+    void setIdle(Idle* idle);
+    void setObserver(TransferObserver* observer);
     // The time limit of each TCP connect (control and passive data connection).
-    void setConnectTimeout(std::chrono::milliseconds limit) { connectTimeout_ = limit; }
+    void setConnectTimeout(std::chrono::milliseconds limit);
+    // With a limit, every other wait (a reply, the data, the server's data connection in
+    // active mode) fails with "Server neodpovídá déle než N s." after N seconds in which no
+    // byte has moved. Off by default: the window has STOP; a run that nobody watches (the
+    // batch mode) sets kDefaultNoProgressLimit.
+    void setNoProgressLimit(std::optional<std::chrono::seconds> limit);
 
     // Connects and logs in: greeting, USER (PASS only when asked for), TYPE I, SYST.
     void connect(const FtpLogin& login);
-    bool isConnected() const { return control_.isOpen(); }
+    bool isConnected() const;
 
-    // Stores a local file on the server under `remoteName`, in blocks of kBlockSize. A
-    // transfer that the server reports as aborted (426, 450) is a failure.
+    // Stores a local file on the server under `remoteName`, in blocks of kBlockSize. The
+    // file must be a regular file. A transfer that the server reports as aborted (426, 450)
+    // is a failure; its second reply is awaited at most 10 s.
     void store(const std::filesystem::path& file, const std::string& remoteName);
-    // Lists the names of `path` (NLST).
+    // Lists the names of `path` (NLST). A listing of more than 32 MB fails.
     NameListing listNames(const std::string& path);
+    // The size in bytes of the stored file `remoteName` (SIZE, RFC 3659); nothing when the
+    // server does not know the command (500, 502). Any other reply is a failure.
+    std::optional<std::int64_t> size(const std::string& remoteName);
 
     // Aborts whatever runs: sends ABOR without awaiting a reply, then closes the data and the
-    // control connection. Safe to call from the idle hook.
+    // control connection. Safe to call from inside the Idle.
     void stop();
     // Closes every connection; no QUIT is sent.
     void disconnect();
 
 private:
-    class Operation;
-    using Clock = std::chrono::steady_clock;
-
-    void openControl(const HostAndPort& server);
-    void readGreeting();
-    void logIn(const FtpLogin& login);
-    void setImageType();
-    void querySystem();
-
-    void openUploadData(const std::string& remoteName);
-    void openListingData(const std::string& path);
-    std::uint16_t requestPassivePort();
-    void openPassiveData(std::uint16_t port);
-    void announceActivePort();
-    void acceptData();
-    void sendFile(std::ifstream& source, const std::filesystem::path& file);
-    std::int64_t sendChunk(std::size_t count, std::int64_t total);
-    std::string receiveListing();
-    void notifyBegin(TransferDirection direction, std::int64_t announcedSize);
-    void notifyBlock(TransferDirection direction, std::int64_t bytesSoFar);
-    FtpReply readCompletion();
-
-    void command(const std::string& line);
-    FtpReply expect(std::initializer_list<int> codes);
-    FtpReply readReply();
-    void receiveReplyBytes();
-    void sendAll(Socket& socket, std::string_view bytes);
-    void connectWithin(Socket& target, const sockaddr_in& address);
-
-    bool waitReady(const Socket& socket, short events,
-                   std::optional<Clock::time_point> deadline = std::nullopt);
-    bool waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline);
-    void idle();
-    void requireReady() const;
-    void closeAll();
-
-    Socket control_;
-    Socket data_;
-    Socket listener_;
-    FtpReplyReader replies_;
+    std::unique_ptr<FtpChannel> channel_; // the sockets and every wait on them
     bool passive_ = true;
-    bool busy_ = false;
-    std::function<void()> idleHook_;
-    TransferObserver* observer_ = nullptr;
-    std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
-    std::array<char, kBlockSize> receiveBuffer_{};
-    std::vector<char> fileBuffer_;
 };
 
 } // namespace kobrenta

@@ -1,6 +1,7 @@
 #include "transfer/ftpprotocol.h"
 
 #include "base/cp1250.h"
+#include "base/englishtexts.h"
 #include "base/error.h"
 
 #include <charconv>
@@ -37,6 +38,17 @@ std::optional<unsigned> parseNumber(std::string_view text, unsigned min, unsigne
         return std::nullopt;
     }
     return value;
+}
+
+// A file size: digits only, no sign, within 63 bits.
+std::optional<std::int64_t> parseFileSize(std::string_view text) {
+    std::int64_t size = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (text.empty() || !isDigit(text.front()) || ec != std::errc() ||
+        end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return size;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -89,6 +101,7 @@ std::string FtpReply::text() const {
 std::optional<FtpReply> FtpReplyReader::next() {
     while (auto line = takeLine()) {
         if (addLine(std::move(*line))) {
+            pendingBytes_ = 0;
             return std::exchange(pending_, {});
         }
     }
@@ -98,6 +111,7 @@ std::optional<FtpReply> FtpReplyReader::next() {
 void FtpReplyReader::clear() {
     buffer_.clear();
     pending_ = {};
+    pendingBytes_ = 0;
 }
 
 std::optional<std::string> FtpReplyReader::takeLine() {
@@ -105,11 +119,12 @@ std::optional<std::string> FtpReplyReader::takeLine() {
     const auto length = end == std::string::npos ? buffer_.size() : end;
     const bool carriageReturn = length > 0 && buffer_[length - 1] == '\r';
     if (length - (carriageReturn ? 1 : 0) > kMaxReplyLine) {
-        throw Error("Max line length exceeded.");
+        throw Error(std::string(english::kMaxLineLengthExceeded));
     }
     if (end == std::string::npos) {
         return std::nullopt;
     }
+    pendingBytes_ += end + 1;
     std::string line = buffer_.substr(0, length - (carriageReturn ? 1 : 0));
     buffer_.erase(0, end + 1);
     return line;
@@ -117,6 +132,9 @@ std::optional<std::string> FtpReplyReader::takeLine() {
 
 // Adds a line to the reply being assembled; true when that reply is now complete.
 bool FtpReplyReader::addLine(std::string line) {
+    if (pending_.lines.size() >= kMaxReplyLines || pendingBytes_ > kMaxReplyBytes) {
+        throw errorText("Odpověď serveru je příliš dlouhá.");
+    }
     if (pending_.lines.empty()) {
         if (!isFinalLine(line) && !isOpeningOfMany(line)) {
             throw Error(cp1250::fromUtf8("Neplatná odpověď serveru: ") + line);
@@ -159,6 +177,16 @@ PassiveAddress parsePassiveReply(const FtpReply& reply) {
     }
     result.port = static_cast<std::uint16_t>(numbers[4] * 256 + numbers[5]);
     return result;
+}
+
+std::int64_t parseSizeReply(const FtpReply& reply) {
+    const std::string_view line = reply.lines.empty() ? std::string_view() : reply.lines.front();
+    const std::optional<std::int64_t> size =
+        line.starts_with("213 ") ? parseFileSize(trimmed(line.substr(4))) : std::nullopt;
+    if (!size) {
+        throw Error(cp1250::fromUtf8("Neplatná odpověď serveru na SIZE: ") + std::string(line));
+    }
+    return *size;
 }
 
 std::string portArgument(const std::array<std::uint8_t, 4>& address, std::uint16_t port) {

@@ -14,6 +14,10 @@ namespace kobrenta {
 
 // Longest reply line the connection accepts, line end not counted.
 inline constexpr std::size_t kMaxReplyLine = 16384;
+// A reply may hold at most so many lines and so many bytes in all (line ends counted): a
+// server that sends an endless multi-line reply must not take the machine's memory.
+inline constexpr std::size_t kMaxReplyLines = 1000;
+inline constexpr std::size_t kMaxReplyBytes = 1 << 20;
 
 // A whole server reply: its three-digit code and every line as received (codes included).
 struct FtpReply {
@@ -32,7 +36,8 @@ public:
     void append(std::string_view bytes) { buffer_.append(bytes); }
 
     // The next complete reply, or nothing while more bytes are needed. Throws Error on a
-    // line longer than kMaxReplyLine and on a line that cannot open a reply.
+    // line longer than kMaxReplyLine, on a reply longer than kMaxReplyLines or
+    // kMaxReplyBytes, and on a line that cannot open a reply.
     std::optional<FtpReply> next();
 
     void clear();
@@ -43,6 +48,7 @@ private:
 
     std::string buffer_;
     FtpReply pending_;
+    std::size_t pendingBytes_ = 0;
 };
 
 // Host and port of a host setting.
@@ -66,6 +72,10 @@ struct PassiveAddress {
 // last blank when there are no parentheses. Throws Error when they are not six numbers
 // from 0 to 255.
 PassiveAddress parsePassiveReply(const FtpReply& reply);
+
+// The size a 213 reply to SIZE gives (RFC 3659: "213 <digits>"). Throws Error when its first
+// line holds no such number.
+std::int64_t parseSizeReply(const FtpReply& reply);
 
 // The argument of PORT: "h1,h2,h3,h4,p1,p2".
 std::string portArgument(const std::array<std::uint8_t, 4>& address, std::uint16_t port);

@@ -1,16 +1,13 @@
 #include "transfer/zipdirectory.h"
 
-#include "base/cp1250.h"
+#include "base/bytes.h"
+#include "base/englishtexts.h"
 #include "base/error.h"
+#include "transfer/localfile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kobrenta {
 
@@ -23,79 +20,19 @@ constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kMaxCommentSize = 65535;
 constexpr std::uint16_t kMaxDiskNumber = 1000;
 
-std::uint16_t read16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+// The bytes of `file` from `offset` to its end, as far as they can be read.
+std::string readFrom(const LocalFile& file, std::uint64_t offset) {
+    std::string bytes(file.size() - offset, '\0');
+    bytes.resize(file.readAt(offset, bytes.data(), bytes.size()));
+    return bytes;
 }
-
-std::uint32_t read32(std::string_view bytes, std::size_t at) {
-    return read16(bytes, at) | static_cast<std::uint32_t>(read16(bytes, at + 2)) << 16;
-}
-
-// The archive opened for reading, read by offset.
-class ArchiveFile {
-public:
-    explicit ArchiveFile(const std::filesystem::path& path)
-        : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (fd_ < 0) {
-            fail();
-        }
-        if (::fstat(fd_, &info) != 0) {
-            const int error = errno;
-            ::close(fd_);
-            errno = error;
-            fail();
-        }
-        size_ = static_cast<std::uint64_t>(info.st_size);
-    }
-    ~ArchiveFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-
-    std::uint64_t size() const { return size_; }
-
-    // The bytes from `offset` to the end of the file.
-    std::string readFrom(std::uint64_t offset) const {
-        std::string bytes(size_ - offset, '\0');
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                                        static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                fail();
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        return bytes;
-    }
-
-private:
-    [[noreturn]] void fail() const {
-        const int error = errno;
-        throw Error(cp1250::fromUtf8("Archiv ") + quotedPath(path_) +
-                    cp1250::fromUtf8(" nelze přečíst: ") + std::strerror(error));
-    }
-
-    std::filesystem::path path_;
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-};
 
 [[noreturn]] void refuseAsNoZip(const std::filesystem::path& archive) {
-    throw Error(quotedPath(archive) + "\nis not a valid Zip file.");
+    throw Error(english::notAValidZipFile(quotedPath(archive)));
 }
 
 [[noreturn]] void refuseCentralHeader() {
-    throw Error("Error reading CentralFileHeader.");
+    throw Error(std::string(english::kErrorReadingCentralFileHeader));
 }
 
 // Where the end record starts in `tail`: the last signature that leaves room for a record.
@@ -104,7 +41,7 @@ std::optional<std::size_t> findEndRecord(std::string_view tail) {
         return std::nullopt;
     }
     for (std::size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
-        if (read32(tail, at) == kEndRecordSignature) {
+        if (le32(tail, at) == kEndRecordSignature) {
             return at;
         }
     }
@@ -116,12 +53,11 @@ std::vector<std::string> readEntryNames(std::string_view bytes, std::size_t coun
     std::vector<std::string> names;
     std::size_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (bytes.size() - at < kCentralHeaderSize ||
-            read32(bytes, at) != kCentralHeaderSignature) {
+        if (bytes.size() - at < kCentralHeaderSize || le32(bytes, at) != kCentralHeaderSignature) {
             refuseCentralHeader();
         }
-        const std::size_t nameSize = read16(bytes, at + 28);
-        const std::size_t rest = nameSize + read16(bytes, at + 30) + read16(bytes, at + 32);
+        const std::size_t nameSize = le16(bytes, at + 28);
+        const std::size_t rest = nameSize + le16(bytes, at + 30) + le16(bytes, at + 32);
         if (bytes.size() - at - kCentralHeaderSize < rest) {
             refuseCentralHeader();
         }
@@ -143,40 +79,40 @@ std::string emptyZipArchive() {
 }
 
 ZipDirectory readZipDirectory(const std::filesystem::path& archive) {
-    const ArchiveFile file(archive);
+    const LocalFile file(archive);
     // The end record closes the file, followed only by the comment it announces.
     const std::uint64_t tailStart =
         file.size() - std::min<std::uint64_t>(file.size(), kEndRecordSize + kMaxCommentSize);
-    const std::string tail = file.readFrom(tailStart);
+    const std::string tail = readFrom(file, tailStart);
     const std::optional<std::size_t> endAt = findEndRecord(tail);
     if (!endAt) {
         refuseAsNoZip(archive);
     }
     const std::string_view end = std::string_view(tail).substr(*endAt);
     ZipDirectory directory;
-    directory.diskNumber = read16(end, 4);
-    directory.startDiskNumber = read16(end, 6);
+    directory.diskNumber = le16(end, 4);
+    directory.startDiskNumber = le16(end, 6);
     if (directory.diskNumber > kMaxDiskNumber || directory.startDiskNumber > kMaxDiskNumber) {
         refuseAsNoZip(archive);
     }
-    directory.comment = end.substr(kEndRecordSize, read16(end, 20));
+    directory.comment = end.substr(kEndRecordSize, le16(end, 20));
 
-    const std::size_t entryCount = read16(end, 10);
+    const std::size_t entryCount = le16(end, 10);
     if (entryCount > 0) {
         // The directory ends where the end record begins, whatever its offset field says.
         const std::uint64_t endPosition = tailStart + *endAt;
-        const std::uint32_t directorySize = read32(end, 12);
+        const std::uint32_t directorySize = le32(end, 12);
         if (directorySize > endPosition) {
             refuseCentralHeader();
         }
         directory.entryNames =
-            readEntryNames(file.readFrom(endPosition - directorySize), entryCount);
+            readEntryNames(readFrom(file, endPosition - directorySize), entryCount);
     }
     return directory;
 }
 
 std::string quotedPath(const std::filesystem::path& path) {
-    return "\"" + cp1250::fromUtf8(path.string()) + "\"";
+    return "\"" + shownPath(path) + "\"";
 }
 
 } // namespace kobrenta

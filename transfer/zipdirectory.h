@@ -30,7 +30,7 @@ std::string emptyZipArchive();
 // the system's reason when the file cannot be read.
 ZipDirectory readZipDirectory(const std::filesystem::path& archive);
 
-// The path in quotation marks, as the packer's messages show it (windows-1250).
+// The path in quotation marks, as the packer's English texts show it (windows-1250).
 std::string quotedPath(const std::filesystem::path& path);
 
 } // namespace kobrenta

@@ -1,14 +1,17 @@
 #include "transfer/zippacker.h"
 
 #include "base/cp1250.h"
+#include "base/englishtexts.h"
 #include "base/error.h"
-#include "base/feedback.h"
+#include "base/idle.h"
 #include "base/textfile.h"
+#include "transfer/localfile.h"
 #include "transfer/zipdirectory.h"
 
 #include <QSaveFile>
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace fs = std::filesystem;
@@ -25,7 +29,7 @@ namespace kobrenta {
 namespace {
 
 constexpr zip_uint32_t kCompressionLevel = 9;
-constexpr zip_int64_t kWholeFile = 0;              // zip_source_file's length for "to the end"
+constexpr zip_int64_t kWholeFile = 0;              // zip_source_filep's length for "to the end"
 constexpr double kProgressPrecision = 1.0 / 65535; // the finest step a progress bar shows
 
 // Marks the packer busy for the length of a pack. The progress dialog lets the window run
@@ -49,15 +53,16 @@ private:
 };
 
 [[noreturn]] void refuseToCreate(const fs::path& archive) {
-    throw Error("Unable to create \n" + quotedPath(archive));
+    throw Error(english::unableToCreate(quotedPath(archive)));
 }
 
-// Creates the archive as a bare end record, unless a file is already there.
-void createIfMissing(const fs::path& archive) {
+// Creates the archive as a bare end record, unless a file is already there; true when it
+// created one.
+bool createIfMissing(const fs::path& archive) {
     const int fd = ::open(archive.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST) {
-            return;
+            return false;
         }
         refuseToCreate(archive);
     }
@@ -69,31 +74,40 @@ void createIfMissing(const fs::path& archive) {
         ::unlink(archive.c_str());
         refuseToCreate(archive);
     }
+    return true;
 }
 
-// Names the archive: creates it when missing and reads its directory. An empty path
-// leaves the packer without an archive.
-std::optional<ZipDirectory> nameArchive(const fs::path& archive) {
-    if (archive.empty()) {
-        return std::nullopt;
+// Naming the archive creates it when missing. An archive created so is removed again when
+// the pack then fails or is cancelled, so that the archive is as it was before: absent. A
+// guard's refusal keeps it, as naming alone has always done.
+class NamedArchive {
+public:
+    explicit NamedArchive(const fs::path& archive)
+        : archive_(archive)
+        , created_(createIfMissing(archive)) {}
+    ~NamedArchive() {
+        if (created_ && !kept_) {
+            ::unlink(archive_.c_str());
+        }
     }
-    createIfMissing(archive);
-    return readZipDirectory(archive);
-}
+    NamedArchive(const NamedArchive&) = delete;
+    NamedArchive& operator=(const NamedArchive&) = delete;
 
-// The text of the information box that refuses an add, if one does.
-std::optional<std::string> refusalOf(const fs::path& file,
-                                     const std::optional<ZipDirectory>& directory) {
-    if (!directory) {
-        return "A Zip file must be openned or created before\n"
-               "Adding, Deleting or Extracting files.";
-    }
+    void keep() { kept_ = true; }
+
+private:
+    fs::path archive_;
+    bool created_;
+    bool kept_ = false;
+};
+
+// Why an add is refused, if it is: the text of the information box the user is shown.
+std::optional<std::string> refusalOf(const fs::path& file, const ZipDirectory& directory) {
     if (file.filename().empty()) {
-        return "No files have been selected.";
+        return std::string(english::kNoFilesSelected);
     }
-    if (directory->spanned()) {
-        return "Cannot Add, Delete or Extract from a multiple disk Zip file...\n"
-               "Merge this Zip file onto the hard disk before retrying.";
+    if (directory.spanned()) {
+        return std::string(english::kSpannedArchive);
     }
     return std::nullopt;
 }
@@ -108,6 +122,51 @@ fs::path temporaryDirectory(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno != EINTR) {
+            return false;
+        }
+        if (written > 0) {
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+    return true;
+}
+
+// Copies the open file `from` into `to`: 0, or the error number of the call that failed.
+int copyBytes(int from, int to) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0) {
+            return 0;
+        }
+        if (got < 0 && errno != EINTR) {
+            return errno;
+        }
+        if (got > 0 && !writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
+            return errno;
+        }
+    }
+}
+
+// Copies `from` into the open file `to` and closes it: 0, or the error number of the first
+// call that failed. (std::filesystem::copy_file reports a full disk as an I/O error.)
+int copyAndClose(const fs::path& from, int to) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = source < 0 ? errno : copyBytes(source, to);
+    if (source >= 0) {
+        ::close(source);
+    }
+    if (::close(to) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
 // A copy of the archive in the temporary directory, taken before an add so that a cancelled
 // or failed add leaves the archive exactly as it was. Removed with the object, unless the
 // archive could not be restored from it: then it is the one good copy and stays.
@@ -118,14 +177,11 @@ public:
         std::string name = (directory / "zzzXXXXXX").string();
         const int fd = ::mkstemp(name.data());
         if (fd < 0) {
-            fail(directory, std::error_code(errno, std::generic_category()));
+            fail(directory, errno);
         }
-        ::close(fd);
         backup_ = name;
-        std::error_code error;
-        fs::copy_file(archive_, backup_, fs::copy_options::overwrite_existing, error);
-        if (error) {
-            fs::remove(backup_, error);
+        if (const int error = copyAndClose(archive_, fd)) {
+            ::unlink(backup_.c_str());
             fail(directory, error);
         }
     }
@@ -156,15 +212,15 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const fs::path& directory, const std::error_code& error) const {
-        throw Error(cp1250::fromUtf8("Zálohu archivu ") + quotedPath(archive_) +
-                    cp1250::fromUtf8(" nelze vytvořit v adresáři ") + quotedPath(directory) + ": " +
-                    cp1250::fromUtf8(error.message()));
+    [[noreturn]] void fail(const fs::path& directory, int error) const {
+        throw systemError(cp1250::fromUtf8("Nelze vytvořit zálohu archivu ") + shownPath(archive_) +
+                              cp1250::fromUtf8(" v adresáři ") + shownPath(directory),
+                          error);
     }
     [[noreturn]] void failRestore(const std::string& reason) {
         keep_ = true;
-        throw Error(cp1250::fromUtf8("Archiv ") + quotedPath(archive_) +
-                    cp1250::fromUtf8(" nelze obnovit ze zálohy ") + quotedPath(backup_) + " (" +
+        throw Error(cp1250::fromUtf8("Archiv ") + shownPath(archive_) +
+                    cp1250::fromUtf8(" nelze obnovit ze zálohy ") + shownPath(backup_) + " (" +
                     reason + cp1250::fromUtf8("). Záloha zůstává na svém místě."));
     }
 
@@ -173,23 +229,31 @@ private:
     bool keep_ = false;
 };
 
+// Why libzip failed: a system error in the program's words, any other in libzip's.
+std::string reasonOf(zip_error_t* error) {
+    if (zip_error_system_type(error) == ZIP_ET_SYS) {
+        return systemReason(zip_error_code_system(error));
+    }
+    return zip_error_strerror(error);
+}
+
 std::string libzipReason(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    std::string reason = zip_error_strerror(&error);
+    std::string reason = reasonOf(&error);
     zip_error_fini(&error);
     return reason;
 }
 
 [[noreturn]] void failPacking(const fs::path& file, const fs::path& archive,
                               const std::string& reason) {
-    throw Error(cp1250::fromUtf8("Soubor ") + quotedPath(file) +
-                cp1250::fromUtf8(" nelze zabalit do archivu ") + quotedPath(archive) + ": " +
-                cp1250::fromUtf8(reason));
+    throw Error(cp1250::fromUtf8("Soubor ") + shownPath(file) +
+                cp1250::fromUtf8(" nelze zabalit do archivu ") + shownPath(archive) + ": " +
+                reason + ".");
 }
 
 [[noreturn]] void failPacking(const fs::path& file, const fs::path& archive, zip_t* zip) {
-    failPacking(file, archive, zip_error_strerror(zip_get_error(zip)));
+    failPacking(file, archive, reasonOf(zip_get_error(zip)));
 }
 
 struct ZipDiscard {
@@ -206,13 +270,30 @@ ZipArchive openForUpdate(const fs::path& file, const fs::path& archive) {
     return ZipArchive(zip);
 }
 
-// Puts the file into the archive under its bare name, replacing an entry of that name.
-// libzip marks a name that is valid UTF-8 as such and stores any other as it is.
-void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
-    zip_source_t* source = zip_source_file(zip, file.c_str(), 0, kWholeFile);
+struct FileClose {
+    void operator()(FILE* stream) const { std::fclose(stream); }
+};
+
+// The file opened for libzip, which reads it when it writes the archive; only a regular
+// file is taken (LocalFile).
+zip_source_t* openSource(zip_t* zip, const fs::path& file, const fs::path& archive) {
+    LocalFile opened(file);
+    std::unique_ptr<FILE, FileClose> stream(::fdopen(opened.release(), "rb"));
+    if (!stream) {
+        failPacking(file, archive, systemReason(errno));
+    }
+    zip_source_t* source = zip_source_filep(zip, stream.get(), 0, kWholeFile);
     if (source == nullptr) {
         failPacking(file, archive, zip);
     }
+    stream.release(); // the source closes it
+    return source;
+}
+
+// Puts the file into the archive under its bare name, replacing an entry of that name.
+// libzip marks a name that is valid UTF-8 as such and stores any other as it is.
+void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
+    zip_source_t* source = openSource(zip, file, archive);
     const std::string name = file.filename().string();
     const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE);
     if (index < 0) {
@@ -225,22 +306,26 @@ void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
     }
 }
 
-// Connects the writing of an archive to the progress dialog: forwards the progress, asks
-// for Cancel, and keeps an exception thrown by the dialog from crossing libzip's C frames
-// (the writing is then given up and the exception rethrown afterwards).
+// Connects the writing of an archive to the progress dialog and the Idle: forwards the
+// progress, gives the caller its turn and asks for a stop, and keeps an exception thrown by
+// either from crossing libzip's C frames (the writing is then given up and the exception
+// rethrown afterwards).
 class WriteWatch {
 public:
-    WriteWatch(PackProgress* progress, zip_t* zip, const fs::path& file)
-        : progress_(progress) {
-        if (progress_ == nullptr) {
-            return;
+    WriteWatch(Idle* idle, PackProgress* progress, zip_t* zip, const fs::path& file)
+        : idle_(idle)
+        , progress_(progress) {
+        if (progress_ != nullptr && zip_register_progress_callback_with_state(
+                                        zip, kProgressPrecision, &onProgress, nullptr, this) < 0) {
+            throw std::bad_alloc();
         }
-        if (zip_register_progress_callback_with_state(zip, kProgressPrecision, &onProgress, nullptr,
-                                                      this) < 0 ||
+        if (idle_ != nullptr &&
             zip_register_cancel_callback_with_state(zip, &onCancelCheck, nullptr, this) < 0) {
             throw std::bad_alloc();
         }
-        progress_->start(cp1250::fromUtf8(file.filename().string()));
+        if (progress_ != nullptr) {
+            progress_->start(cp1250::fromUtf8(file.filename().string()));
+        }
     }
     ~WriteWatch() {
         if (progress_ != nullptr) {
@@ -251,7 +336,7 @@ public:
     WriteWatch& operator=(const WriteWatch&) = delete;
 
     bool cancelled() const { return cancelled_; }
-    // Whether the watch told libzip to stop, for Cancel or for an exception.
+    // Whether the watch told libzip to stop, for a stop or for an exception.
     bool stopped() const { return cancelled_ || error_ != nullptr; }
     void rethrowError() const {
         if (error_ != nullptr) {
@@ -261,11 +346,15 @@ public:
 
 private:
     static void onProgress(zip_t* /*zip*/, double fraction, void* self) {
-        static_cast<WriteWatch*>(self)->guarded([=](PackProgress& p) { p.advance(fraction); });
+        auto* watch = static_cast<WriteWatch*>(self);
+        watch->guarded([=] { watch->progress_->advance(fraction); });
     }
     static int onCancelCheck(zip_t* /*zip*/, void* self) {
         auto* watch = static_cast<WriteWatch*>(self);
-        watch->guarded([=](PackProgress& p) { watch->cancelled_ = p.cancelRequested(); });
+        watch->guarded([=] {
+            watch->idle_->idle();
+            watch->cancelled_ = watch->idle_->stopRequested();
+        });
         return watch->stopped() ? 1 : 0;
     }
     template <typename Call> void guarded(const Call& call) noexcept {
@@ -273,12 +362,13 @@ private:
             return;
         }
         try {
-            call(*progress_);
+            call();
         } catch (...) {
             error_ = std::current_exception();
         }
     }
 
+    Idle* idle_;
     PackProgress* progress_;
     bool cancelled_ = false;
     std::exception_ptr error_;
@@ -286,10 +376,11 @@ private:
 
 // Writes the file into the archive; false when the user cancelled. libzip writes a new
 // archive beside the old one and renames it over it only once it is complete.
-bool writeArchive(const fs::path& file, const fs::path& archive, PackProgress* progress) {
+bool writeArchive(const fs::path& file, const fs::path& archive, Idle* idle,
+                  PackProgress* progress) {
     ZipArchive zip = openForUpdate(file, archive);
     addEntry(zip.get(), file, archive);
-    const WriteWatch watch(progress, zip.get(), file);
+    const WriteWatch watch(idle, progress, zip.get(), file);
     if (zip_close(zip.get()) == 0) {
         zip.release(); // zip_close has freed it
     } else if (!watch.stopped()) {
@@ -301,25 +392,31 @@ bool writeArchive(const fs::path& file, const fs::path& archive, PackProgress* p
 
 } // namespace
 
-ZipPacker::ZipPacker(Feedback& feedback, std::string applicationTitle, PackProgress* progress)
-    : feedback_(feedback)
-    , applicationTitle_(std::move(applicationTitle))
+ZipPacker::ZipPacker(Idle* idle, PackProgress* progress)
+    : idle_(idle)
     , progress_(progress) {}
 
-PackResult ZipPacker::pack(const fs::path& file, const fs::path& archive) {
+PackOutcome ZipPacker::pack(const fs::path& file, const fs::path& archive) {
     const BusyFlag busy(packing_);
-    const std::optional<ZipDirectory> directory = nameArchive(archive);
-    if (const std::optional<std::string> refusal = refusalOf(file, directory)) {
-        feedback_.inform(applicationTitle_, *refusal);
-        return PackResult::NotPacked;
+    if (archive.empty()) {
+        return {PackResult::Refused, std::string(english::kNoArchiveNamed)};
     }
-    return add(file, archive);
+    NamedArchive named(archive);
+    if (std::optional<std::string> refusal = refusalOf(file, readZipDirectory(archive))) {
+        named.keep();
+        return {PackResult::Refused, std::move(*refusal)};
+    }
+    const PackResult result = add(file, archive);
+    if (result == PackResult::Packed) {
+        named.keep();
+    }
+    return {result, {}};
 }
 
 PackResult ZipPacker::add(const fs::path& file, const fs::path& archive) {
     ArchiveBackup backup(archive, temporaryDirectory(file));
     try {
-        if (writeArchive(file, archive, progress_)) {
+        if (writeArchive(file, archive, idle_, progress_)) {
             readZipDirectory(archive);
             return PackResult::Packed;
         }

@@ -11,10 +11,11 @@
 
 namespace kobrenta {
 
-class Feedback;
+class Idle;
 
 // The window's progress dialog during a pack. Every call comes from inside ZipPacker::pack,
-// on the thread that runs it; texts are windows-1250.
+// on the thread that runs it; texts are windows-1250. Its Cancel button reaches the packer
+// through the Idle given beside it.
 class PackProgress {
 public:
     virtual ~PackProgress() = default;
@@ -23,9 +24,6 @@ public:
     virtual void start(const std::string& fileName) = 0;
     // The share of the work done so far, from 0 to 1.
     virtual void advance(double fraction) = 0;
-    // Called often while the archive is written: let the window process its pending events
-    // and tell whether the user has pressed Cancel since start().
-    virtual bool cancelRequested() = 0;
     // The writing has ended, whatever its outcome: hide the dialog.
     virtual void finish() noexcept = 0;
 };
@@ -33,14 +31,21 @@ public:
 enum class PackResult {
     Packed,    // the file is in the archive
     Cancelled, // the user cancelled; the archive is byte for byte as before
-    NotPacked, // a guard refused the add and told the user why; the archive is unchanged
+    Refused,   // a guard refused the add; the archive is unchanged
+};
+
+struct PackOutcome {
+    PackResult result = PackResult::Packed;
+    // Why a guard refused the add, in the words the user is shown (windows-1250); empty
+    // unless Refused.
+    std::string refusal;
 };
 
 class ZipPacker {
 public:
-    // `applicationTitle` is the caption of the packer's information boxes; `progress`, when
-    // given, shows the pack and may cancel it.
-    ZipPacker(Feedback& feedback, std::string applicationTitle, PackProgress* progress = nullptr);
+    // `idle`, when given, runs while the archive is written and cancels the pack when it
+    // reports a stop; `progress`, when given, shows the pack.
+    explicit ZipPacker(Idle* idle = nullptr, PackProgress* progress = nullptr);
 
     ZipPacker(const ZipPacker&) = delete;
     ZipPacker& operator=(const ZipPacker&) = delete;
@@ -48,14 +53,13 @@ public:
     // Adds `file` to `archive` under its bare name. A missing archive is first created empty.
     // Throws Error when the archive is no zip archive or cannot be created, read or written,
     // or when the file cannot be read; the archive is then byte for byte as before.
-    [[nodiscard]] PackResult pack(const std::filesystem::path& file,
-                                  const std::filesystem::path& archive);
+    [[nodiscard]] PackOutcome pack(const std::filesystem::path& file,
+                                   const std::filesystem::path& archive);
 
 private:
     PackResult add(const std::filesystem::path& file, const std::filesystem::path& archive);
 
-    Feedback& feedback_;
-    std::string applicationTitle_;
+    Idle* idle_;
     PackProgress* progress_;
     bool packing_ = false;
 };

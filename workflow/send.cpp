@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/feedback.h"
 #include "base/paths.h"
+#include "installation/builtins.h"
 #include "transfer/zippacker.h"
 #include "workflow/feedchanges.h"
 #include "workflow/importcall.h"
@@ -162,14 +163,28 @@ void Send::deliver(const SendFiles& files) {
 // A pack that a guard refused or the user cancelled ends the send: the archive then still
 // holds the previous send's feed, which must never be uploaded as this one.
 void Send::pack(const SendFiles& files) {
-    if (packer_.pack(files.copy, files.archive) != PackResult::Packed) {
+    const PackOutcome outcome = packer_.pack(files.copy, files.archive);
+    if (outcome.result == PackResult::Refused) {
+        feedback_.inform(std::string(builtin::kApplicationTitle), outcome.refusal);
+    }
+    if (outcome.result != PackResult::Packed) {
         throw errorText("Archiv nebyl zabalen.");
     }
 }
 
 void Send::store(const SendFiles& files) {
     ftp_.store(files.archive, files.remoteName);
+    confirmStoredSize(files);
     journal_.stored(files.archive);
+}
+
+// The completion reply alone does not prove that the whole archive arrived; the stored size
+// does, where the server can tell it (one without SIZE is trusted as before).
+void Send::confirmStoredSize(const SendFiles& files) {
+    const std::optional<std::int64_t> stored = ftp_.size(files.remoteName);
+    if (stored && *stored != regularFileSize(files.archive)) {
+        throw errorText("Velikost archivu uloženého na serveru nesouhlasí s odeslaným souborem.");
+    }
 }
 
 SendOutcome Send::announceStored(const SendFiles& files, const SendSettings& settings) {

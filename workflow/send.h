@@ -86,6 +86,7 @@ private:
     void deliver(const SendFiles& files);
     void pack(const SendFiles& files);
     void store(const SendFiles& files);
+    void confirmStoredSize(const SendFiles& files);
     SendOutcome announceStored(const SendFiles& files, const SendSettings& settings);
     void fail(const SendFiles& files);
     SendLock& lockFor(const SendSettings& settings);

@@ -1,7 +1,9 @@
 #pragma once
 
-// Reading numbers out of the bytes of a table file. Header and block fields are little
-// endian; every access is checked against the end of the bytes (Damage when it leaves them).
+// The byte reads of the reader: base/bytes.h's, with a read that leaves a header or a block
+// reported as Damage like every other damage of a table.
+
+#include "base/bytes.h"
 
 #include <cstdint>
 #include <string_view>
@@ -12,7 +14,6 @@ std::uint8_t byteAt(std::string_view bytes, std::size_t at);
 std::uint16_t le16(std::string_view bytes, std::size_t at);
 std::uint32_t le32(std::string_view bytes, std::size_t at);
 
-// The bytes as one big-endian number (at most 8 bytes), as record values are stored.
-std::uint64_t be(std::string_view bytes);
+using kobrenta::be;
 
 } // namespace kobrenta::paradox

@@ -17,9 +17,12 @@
 #include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kobrenta;
+using kobrenta::test::cp;
 using kobrenta::test::errorOf;
 using kobrenta::test::TempDir;
 using kobrenta::test::writeBytes;
@@ -36,6 +39,19 @@ std::string randomBytes(std::size_t size) {
     std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<char>(random()); });
     return bytes;
 }
+
+// The caller's turn during the waits: runs `onIdle` and reports a stop when `stopWhen` says so.
+struct ScriptedIdle : Idle {
+    void idle() override {
+        if (onIdle) {
+            onIdle();
+        }
+    }
+    bool stopRequested() override { return stopWhen && stopWhen(); }
+
+    std::function<void()> onIdle;
+    std::function<bool()> stopWhen;
+};
 
 // Records the notifications of one transfer.
 struct RecordingObserver : TransferObserver {
@@ -148,6 +164,18 @@ TEST_P(FtpRealServer, StoresFilesWholeInBlocksOfAtMost1024Bytes) {
     }
 }
 
+// After an upload the send compares the stored size with the archive's.
+TEST_P(FtpRealServer, TellsTheSizeOfAStoredFile) {
+    connection.connect(login());
+    for (const std::size_t size : {0, 1, 5000, 3 * 1024 * 1024 + 17}) {
+        connection.store(localFile(randomBytes(size)), "auto centrum.zip");
+        EXPECT_EQ(connection.size("auto centrum.zip"), std::optional<std::int64_t>(size));
+    }
+    EXPECT_TRUE(connection.isConnected());
+    EXPECT_EQ(errorOf([&] { connection.size("missing.zip"); }).substr(0, 4), "550 ");
+    EXPECT_FALSE(connection.isConnected());
+}
+
 TEST_P(FtpRealServer, StoringReplacesAnExistingFile) {
     storeAndCheck(randomBytes(5000), "prg.zip");
     storeAndCheck("short", "prg.zip");
@@ -210,12 +238,14 @@ TEST_P(FtpRealServer, FailuresCloseTheConnectionAndLeaveItReusable) {
 TEST_P(FtpRealServer, ASecondConnectLeavesTheRunningUploadAlone) {
     const std::string bytes = randomBytes(200 * 1024);
     std::vector<std::string> hookErrors;
-    connection.setIdleHook([&] {
+    ScriptedIdle idle;
+    idle.onIdle = [&] {
         if (hookErrors.size() < 3) {
             hookErrors.push_back(errorOf([&] { connection.connect(login()); }));
             hookErrors.push_back(errorOf([&] { connection.listNames("."); }));
         }
-    });
+    };
+    connection.setIdle(&idle);
     connection.connect(login());
     connection.store(localFile(bytes), "prg.zip");
 
@@ -228,21 +258,21 @@ TEST_P(FtpRealServer, ASecondConnectLeavesTheRunningUploadAlone) {
     EXPECT_TRUE(connection.isConnected());
 }
 
-TEST_P(FtpRealServer, StopFromTheIdleHookEndsTheUploadAsAFailure) {
+TEST_P(FtpRealServer, AStopRequestedDuringTheUploadEndsItAsAFailure) {
     RecordingObserver observer;
     connection.setObserver(&observer);
-    connection.setIdleHook([&] {
-        if (!observer.blocks.empty() && observer.blocks.back() >= 100 * 1024) {
-            connection.stop();
-        }
-    });
+    ScriptedIdle idle;
+    idle.stopWhen = [&] {
+        return !observer.blocks.empty() && observer.blocks.back() >= 100 * 1024;
+    };
+    connection.setIdle(&idle);
     connection.connect(login());
     EXPECT_EQ(errorOf([&] { connection.store(localFile(randomBytes(2 << 20)), "prg.zip"); }),
               kStopped);
     EXPECT_FALSE(connection.isConnected());
     EXPECT_EQ(observer.blocks.back(), 100 * 1024); // nothing was sent after the stop
 
-    connection.setIdleHook({});
+    connection.setIdle(nullptr);
     storeAndCheck(randomBytes(10000), "prg.zip");
 }
 
@@ -250,8 +280,8 @@ TEST_P(FtpRealServer, StopFromTheIdleHookEndsTheUploadAsAFailure) {
 
 namespace {
 
-FtpLogin scriptedLogin(const ServerProcess& server) {
-    return {server.host(), "dealer", "secret", true};
+FtpLogin scriptedLogin(const ServerProcess& server, bool passive = true) {
+    return {server.host(), "dealer", "secret", passive};
 }
 
 } // namespace
@@ -275,12 +305,187 @@ TEST(FtpScriptedServer, LogsInAsTheServerAsks) {
     }
 }
 
-TEST(FtpScriptedServer, AReplyLineOver16384CharactersFails) {
-    ServerProcess server("scripted_ftp_server.py", {"longline"});
+TEST(FtpScriptedServer, OverlongRepliesFail) {
+    const struct {
+        std::string scenario;
+        std::string error;
+    } cases[] = {
+        {"longline", "Max line length exceeded."},
+        // A greeting of "220-" lines without end: more than 1,000 lines.
+        {"endless_greeting", cp("Odpověď serveru je příliš dlouhá.")},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        EXPECT_EQ(errorOf([&] { connection.connect(scriptedLogin(server)); }), c.error);
+        EXPECT_FALSE(connection.isConnected());
+    }
+}
+
+// A run that nobody watches must end however the server misbehaves: with the no-progress
+// limit set, silence at any step fails the operation and closes the connection.
+TEST(FtpScriptedServer, SilenceAtAnyStepEndsByTheNoProgressLimit) {
+    enum Moved { Nothing, Some, All }; // of the data, when the wait ended
+    const struct {
+        std::string scenario;
+        bool passive;
+        bool listing; // a listing instead of an upload
+        Moved moved;
+    } cases[] = {
+        {"silent", true, false, Nothing},       // no greeting after accepting
+        {"silent_user", true, false, Nothing},  // no reply to USER
+        {"silent_stor", true, false, Nothing},  // no 150 to STOR
+        {"stall_data", true, false, Some},      // stops reading in the middle of the upload
+        {"no_completion", true, false, All},    // no 226 after the upload
+        {"silent_port", false, false, Nothing}, // never opens the data connection (active)
+        {"stall_listing", true, true, Some},    // stops sending in the middle of the listing
+    };
+    const std::int64_t size = 32 << 20; // more than the socket buffers hold
+    TempDir local;
+    const fs::path file = local.path() / "prg.zip";
+    writeBytes(file, randomBytes(size));
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        RecordingObserver observer;
+        connection.setObserver(&observer);
+        connection.setNoProgressLimit(std::chrono::seconds(1));
+        const std::string error = errorOf([&] {
+            connection.connect(scriptedLogin(server, c.passive));
+            if (c.listing) {
+                connection.listNames("Obr");
+            } else {
+                connection.store(file, "prg.zip");
+            }
+        });
+        EXPECT_EQ(error, cp("Server neodpovídá déle než 1 s.")) << c.scenario;
+        EXPECT_FALSE(connection.isConnected()) << c.scenario;
+        const std::int64_t moved = observer.blocks.empty() ? 0 : observer.blocks.back();
+        EXPECT_EQ(moved == 0 ? Nothing : moved == size ? All : Some, c.moved) << c.scenario;
+    }
+}
+
+// pyftpdlib on a full disk answers 426 and never sends the second reply. The upload has
+// failed either way; the listing keeps what came. Neither waits more than 10 s for it, and
+// the connection, one reply behind, is closed.
+TEST(FtpScriptedServer, A426WithoutItsSecondReplyIsAwaitedTenSecondsAtMost) {
+    ServerProcess uploadServer("scripted_ftp_server.py", {"abort426_only"});
+    ServerProcess listingServer("scripted_ftp_server.py", {"abort426_only"});
+    TempDir local;
+    writeBytes(local.path() / "prg.zip", randomBytes(3000));
+    const auto start = std::chrono::steady_clock::now();
+    NameListing listing;
+    bool listingConnected = true;
+    std::string listingError;
+    std::thread lister([&] {
+        FtpConnection connection;
+        listingError = errorOf([&] {
+            connection.connect(scriptedLogin(listingServer));
+            listing = connection.listNames("Obr");
+        });
+        listingConnected = connection.isConnected();
+    });
     FtpConnection connection;
-    EXPECT_EQ(errorOf([&] { connection.connect(scriptedLogin(server)); }),
-              "Max line length exceeded.");
+    connection.connect(scriptedLogin(uploadServer));
+    const std::string error =
+        errorOf([&] { connection.store(local.path() / "prg.zip", "prg.zip"); });
+    lister.join();
+
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_EQ(error, "426 Connection closed; transfer aborted.");
     EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(listingError, "(no error)");
+    EXPECT_EQ(listing.names, (std::vector<std::string>{"IMG_01.JPG", "img_02.jpg"}));
+    EXPECT_TRUE(listing.aborted);
+    EXPECT_FALSE(listingConnected);
+}
+
+TEST(FtpScriptedServer, AListingOfMoreThan32MBFailsWithoutReadingOn) {
+    ServerProcess server("scripted_ftp_server.py", {"huge_listing"});
+    FtpConnection connection;
+    RecordingObserver observer;
+    connection.setObserver(&observer);
+    connection.connect(scriptedLogin(server));
+    EXPECT_EQ(errorOf([&] { connection.listNames("Obr"); }),
+              cp("Seznam souborů na serveru je příliš dlouhý."));
+    EXPECT_FALSE(connection.isConnected());
+    ASSERT_FALSE(observer.blocks.empty());
+    EXPECT_LE(observer.blocks.back(), std::int64_t{32} << 20);
+}
+
+// Another process on the machine that connects to the data port first gets neither the
+// archive nor a word into the listing.
+TEST(FtpScriptedServer, ActiveModeTakesTheDataConnectionOnlyFromTheServer) {
+    ServerProcess server("scripted_ftp_server.py", {"stranger"});
+    TempDir local;
+    writeBytes(local.path() / "prg.zip", randomBytes(5000));
+    FtpConnection connection;
+    connection.connect(scriptedLogin(server, false));
+    connection.store(local.path() / "prg.zip", "prg.zip");
+    EXPECT_EQ(connection.listNames("Obr").names,
+              (std::vector<std::string>{"IMG_01.JPG", "img_02.jpg"}));
+    connection.disconnect();
+    const auto log = server.finish();
+    EXPECT_NE(std::find(log.begin(), log.end(), "# received 5000 bytes"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "# the stranger received 0 bytes"), log.end());
+}
+
+// A FIFO in place of the file would block the upload in open(); a directory or a device is
+// no file to send either. Each fails at once, naming the file, before anything is sent.
+TEST(FtpScriptedServer, OnlyARegularFileIsUploaded) {
+    TempDir local;
+    const fs::path fifo = local.path() / "prg.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        fs::path file;
+        std::string reason;
+    } cases[] = {
+        {fifo, cp("není to obyčejný soubor")},
+        {"/dev/zero", cp("není to obyčejný soubor")},
+        {local.path(), cp("je to adresář")},
+        {local.path() / "missing.zip", cp("soubor neexistuje")},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {"plain"});
+        FtpConnection connection;
+        connection.connect(scriptedLogin(server));
+        EXPECT_EQ(errorOf([&] { connection.store(c.file, "prg.zip"); }),
+                  cp("Nelze otevřít soubor ") + c.file.string() + ": " + c.reason + ".");
+        EXPECT_FALSE(connection.isConnected());
+        for (const auto& line : server.finish()) {
+            EXPECT_EQ(line.find("STOR"), std::string::npos) << c.file;
+        }
+    }
+}
+
+// A server without SIZE is trusted as before; any other answer is a failure.
+TEST(FtpScriptedServer, SizeAnswersOfServersWithAndWithoutTheCommand) {
+    const struct {
+        std::string scenario;
+        std::optional<std::int64_t> size;
+        std::string error;
+    } cases[] = {
+        {"plain", 3000, "(no error)"},
+        {"size500", std::nullopt, "(no error)"},
+        {"size502", std::nullopt, "(no error)"},
+        {"size550", std::nullopt, "550 No such file."},
+        {"size_garbage", std::nullopt, cp("Neplatná odpověď serveru na SIZE: 213 about 3 kB")},
+    };
+    for (const auto& c : cases) {
+        ServerProcess server("scripted_ftp_server.py", {c.scenario});
+        FtpConnection connection;
+        connection.connect(scriptedLogin(server));
+        std::optional<std::int64_t> size;
+        EXPECT_EQ(errorOf([&] { size = connection.size("auto centrum.zip"); }), c.error)
+            << c.scenario;
+        EXPECT_EQ(size, c.size) << c.scenario;
+        EXPECT_EQ(connection.isConnected(), c.error == "(no error)") << c.scenario;
+        connection.disconnect();
+        const auto log = server.finish();
+        EXPECT_NE(std::find(log.begin(), log.end(), "> SIZE auto centrum.zip"), log.end());
+    }
 }
 
 TEST(FtpScriptedServer, CommandsCannotSmuggleFurtherLines) {
@@ -353,12 +558,15 @@ TEST(FtpScriptedServer, StopWhileAwaitingAReply) {
         RecordingObserver observer;
         connection.setObserver(&observer);
         int waits = 0;
-        connection.setIdleHook([&] {
+        // The caller may also stop the connection itself from inside the Idle.
+        ScriptedIdle idle;
+        idle.onIdle = [&] {
             const bool allSent = !observer.blocks.empty() && observer.blocks.back() == 10 * 1024;
             if ((!c.connected || allSent) && ++waits == 5) {
                 connection.stop();
             }
-        });
+        };
+        connection.setIdle(&idle);
         const std::string error = errorOf([&] {
             connection.connect(scriptedLogin(server));
             connection.store(local.path() / "prg.zip", "prg.zip");
@@ -373,7 +581,9 @@ TEST(FtpConnectTimeout, AConnectThatNeverCompletesTimesOut) {
     StuckListener stuck;
     FtpConnection connection;
     int idleCalls = 0;
-    connection.setIdleHook([&] { ++idleCalls; });
+    ScriptedIdle idle;
+    idle.onIdle = [&] { ++idleCalls; };
+    connection.setIdle(&idle);
     connection.setConnectTimeout(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(errorOf([&] {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace kobrenta;
+using kobrenta::test::cp;
 using kobrenta::test::errorOf;
 
 namespace {
@@ -73,6 +74,49 @@ TEST(FtpReplyReader, LongestLineIsAcceptedOneMoreIsNot) {
               "Max line length exceeded.");
 }
 
+namespace {
+
+// A reply of `lines` lines, each `lineBytes` long with its CR LF.
+std::string replyOf(std::size_t lines, std::size_t lineBytes) {
+    const std::string filler(lineBytes - 6, 'x');
+    std::string bytes;
+    for (std::size_t i = 1; i < lines; ++i) {
+        bytes += "220-" + filler + "\r\n";
+    }
+    return bytes + "220 " + filler + "\r\n";
+}
+
+} // namespace
+
+// An endless multi-line greeting must not take the machine's memory.
+TEST(FtpReplyReader, AReplyOfMoreThan1000LinesOr1MBFails) {
+    const std::string tooLong = cp("Odpověď serveru je příliš dlouhá.");
+    const struct {
+        std::size_t lines;
+        std::size_t lineBytes;
+        std::string error;
+    } cases[] = {
+        {1000, 7, "(no error)"},
+        {1001, 7, tooLong},
+        {64, 16384, "(no error)"}, // exactly 1 MiB, line ends counted
+        {65, 16384, tooLong},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = replyOf(c.lines, c.lineBytes) + "331 next\r\n";
+        for (const std::size_t piece : {std::size_t{1000}, bytes.size()}) {
+            std::vector<FtpReply> replies;
+            EXPECT_EQ(errorOf([&] { replies = repliesOf(bytes, piece); }), c.error)
+                << c.lines << " lines of " << c.lineBytes << " bytes in pieces of " << piece;
+            if (c.error == "(no error)") {
+                ASSERT_EQ(replies.size(), 2u);
+                EXPECT_EQ(replies[0].lines.size(), c.lines);
+            }
+        }
+    }
+    // The limits count each reply on its own.
+    EXPECT_EQ(repliesOf(replyOf(1000, 7) + replyOf(1000, 7), 4096).size(), 2u);
+}
+
 TEST(FtpReplyReader, RejectsALineThatCannotOpenAReply) {
     for (const std::string bytes : {"Hello\r\n", "22 x\r\n", "220x\r\n", "\r\n"}) {
         EXPECT_NE(errorOf([&] { repliesOf(bytes, bytes.size()); }), "(no error)") << bytes;
@@ -119,6 +163,34 @@ TEST(FtpPassiveReply, AddressAndPortOfTheFirstLine) {
     for (const std::string bad : {"227 Passive", "227 (1,2,3,4,5)", "227 (1,2,3,4,5,256)",
                                   "227 (1,2,3,4,5,6,7)", "227 (1,2,,4,5,6)", "227 (a,2,3,4,5,6)"}) {
         EXPECT_NE(errorOf([&] { parsePassiveReply({227, {bad}}); }), "(no error)") << bad;
+    }
+}
+
+TEST(FtpSizeReply, TheSizeOfA213Reply) {
+    const struct {
+        std::string line;
+        std::int64_t size; // -1: not a size
+    } cases[] = {
+        {"213 0", 0},
+        {"213 3145745", 3145745},
+        {"213  42 ", 42},
+        {"213 9223372036854775807", 9223372036854775807},
+        {"213 9223372036854775808", -1},
+        {"213 -5", -1},
+        {"213 +5", -1},
+        {"213 12 kB", -1},
+        {"213 ", -1},
+        {"213", -1},
+        {"213-42", -1},
+    };
+    for (const auto& c : cases) {
+        const FtpReply reply{213, {c.line}};
+        if (c.size < 0) {
+            EXPECT_EQ(errorOf([&] { parseSizeReply(reply); }),
+                      cp("Neplatná odpověď serveru na SIZE: ") + c.line);
+        } else {
+            EXPECT_EQ(parseSizeReply(reply), c.size) << c.line;
+        }
     }
 }
 

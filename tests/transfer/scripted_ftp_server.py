@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 """A scripted FTP server for the replies a real server will not give. It listens on
 127.0.0.1 on a port chosen by the system and prints the port as its first line. Then it
-serves control connections one after another, passive mode only, with the replies of the
-scenario named on the command line; a reply of None is never sent. Every command it
+serves control connections one after another, in passive or active mode, with the replies
+of the scenario named on the command line; a reply of None is never sent. Every command it
 receives is printed as "> COMMAND", every upload as "# received N bytes". It ends when it
-is killed or after LIFETIME seconds."""
+is killed or after LIFETIME seconds.
+
+Some scenarios misbehave as a hostile or broken server would: they go silent at one step,
+send without end, or (in active mode) let a stranger at 127.0.0.2 connect to the client's
+data port before the server does."""
 
 import argparse
 import signal
 import socket
+import time
 
 DEFAULTS = {
     "greeting": "220 Scripted server ready.",
@@ -18,6 +23,7 @@ DEFAULTS = {
     "SYST": "215 UNIX Type: L8",
     "STOR": "150 Opening data connection.",
     "NLST": "150 Here comes the listing.",
+    "SIZE": "213 3000",
     "completion": "226 Transfer complete.",
     "pasv_address": "127,0,0,1",
     "listing": b"IMG_01.JPG\r\nimg_02.jpg\r\n",
@@ -42,6 +48,22 @@ SCENARIOS = {
     "foreign227": {"pasv_address": "127,0,0,2"},
     "silent": {"greeting": None},
     "no_completion": {"completion": None},
+    # Silent at later steps; "stall_data" stops reading the upload after 64 kB,
+    # "stall_listing" sends part of the listing and then nothing.
+    "silent_user": {"USER": None},
+    "silent_stor": {"STOR": None},
+    "stall_data": {"stall_after": 65536},
+    "stall_listing": {"stall_after": 10},
+    "silent_port": {"port_connects": False},
+    "abort426_only": {"completion": "426 Connection closed; transfer aborted."},
+    "endless_greeting": {"greeting": None, "endless": b"220-Welcome, and welcome again.\r\n"},
+    # 33 MB of names, more than the client takes.
+    "huge_listing": {"listing_megabytes": 33},
+    "stranger": {"stranger": True},
+    "size500": {"SIZE": "500 Unknown command."},
+    "size502": {"SIZE": "502 Command not implemented."},
+    "size550": {"SIZE": "550 No such file."},
+    "size_garbage": {"SIZE": "213 about 3 kB"},
 }
 
 
@@ -54,6 +76,8 @@ class Session:
         self.control = control
         self.scenario = scenario
         self.passive = None
+        self.active = None
+        self.stranger = None
         self.reader = control.makefile("rb")
 
     def reply(self, key):
@@ -63,19 +87,35 @@ class Session:
 
     def run(self):
         self.reply("greeting")
+        if "endless" in self.scenario:
+            while True:
+                self.control.sendall(self.scenario["endless"])
         for raw in self.reader:
             line = raw.decode("latin-1").rstrip("\r\n")
+            self.line = line
             say("> " + line)
             verb = line.split(" ", 1)[0].upper()
             handler = getattr(self, "do_" + verb, None)
             if handler:
                 handler()
-            elif verb in ("USER", "PASS", "TYPE", "SYST"):
+            elif verb in ("USER", "PASS", "TYPE", "SYST", "SIZE"):
                 self.reply(verb)
             elif verb != "ABOR":
                 self.control.sendall(b"500 Unknown command.\r\n")
 
+    def do_PORT(self):
+        numbers = [int(n) for n in self.line.split(" ", 1)[1].split(",")]
+        client = (".".join(map(str, numbers[:4])), numbers[4] * 256 + numbers[5])
+        if self.scenario.get("stranger"):
+            self.stranger = socket.create_connection(client, timeout=10,
+                                                     source_address=("127.0.0.2", 0))
+        self.passive = None
+        if self.scenario.get("port_connects", True):
+            self.active = socket.create_connection(client, timeout=10)
+        self.control.sendall(b"200 PORT command successful.\r\n")
+
     def do_PASV(self):
+        self.active = None
         self.passive = socket.create_server(("127.0.0.1", 0))
         self.passive.settimeout(10)
         port = self.passive.getsockname()[1]
@@ -84,10 +124,15 @@ class Session:
                               % (address, port // 256, port % 256)).encode())
 
     def data_connection(self):
+        if self.passive is None:  # active mode
+            return self.active or self.stall()
         data, _ = self.passive.accept()
         self.passive.close()
         data.settimeout(10)
         return data
+
+    def stall(self):
+        time.sleep(3600)
 
     def do_STOR(self):
         self.reply("STOR")
@@ -95,16 +140,44 @@ class Session:
         received = 0
         while chunk := data.recv(65536):
             received += len(chunk)
+            if received >= self.scenario.get("stall_after", received + 1):
+                self.stall()
         data.close()
         say("# received %d bytes" % received)
+        if self.stranger:
+            say("# the stranger received %d bytes" % receive_all(self.stranger))
         self.reply("completion")
 
     def do_NLST(self):
+        if self.stranger:
+            try:
+                self.stranger.sendall(b"FORGED.JPG\r\n")
+                self.stranger.close()
+            except OSError:
+                pass
         data = self.data_connection()
         self.reply("NLST")
-        data.sendall(self.scenario.get("listing", DEFAULTS["listing"]))
+        listing = self.scenario.get("listing", DEFAULTS["listing"])
+        if "stall_after" in self.scenario:
+            data.sendall(listing[:self.scenario["stall_after"]])
+            self.stall()
+        names = b"IMG_000001.JPG\r\n" * (1024 * 1024 // 16)
+        for _ in range(self.scenario.get("listing_megabytes", 0)):
+            data.sendall(names)
+        data.sendall(listing)
         data.close()
         self.reply("completion")
+
+
+def receive_all(connection):
+    received = 0
+    try:
+        while chunk := connection.recv(65536):
+            received += len(chunk)
+    except OSError:
+        pass
+    connection.close()
+    return received
 
 
 def main():

@@ -1,6 +1,6 @@
 #include "base/cp1250.h"
 #include "base/error.h"
-#include "base/feedback.h"
+#include "base/idle.h"
 #include "base/textfile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -111,41 +112,23 @@ void expectSoundArchive(const fs::path& archive, const std::string& name, const 
     EXPECT_EQ(python.status, 0) << python.output;
 }
 
-class RecordingFeedback : public Feedback {
-public:
-    void inform(const std::string& title, const std::string& text, TextAlign) override {
-        informed.push_back(title + "|" + text);
-    }
-    void warn(const std::string& title, const std::string& text, TextAlign) override {
-        ADD_FAILURE() << "unexpected warning " << title << ": " << text;
-    }
-    bool askYesNo(const std::string& title, const std::string& text) override {
-        ADD_FAILURE() << "unexpected question " << title << ": " << text;
-        return false;
-    }
-    bool ask(const Question& question) override { return askYesNo(question.title, question.text); }
-    void setBusy(bool) override {}
-    void idle() override {}
-
-    std::vector<std::string> informed;
-};
-
-// The progress dialog as the tests drive it: records what it is told and presses Cancel
-// when `cancelWhen` says so, given the last progress shown.
-class ScriptedProgress : public PackProgress {
+// The progress dialog and the window's event processing as the tests drive them: records
+// what the dialog is told and presses Cancel when `cancelWhen` says so, given the last
+// progress shown.
+class ScriptedProgress : public PackProgress, public Idle {
 public:
     void start(const std::string& fileName) override { started.push_back(fileName); }
     void advance(double fraction) override { fractions.push_back(fraction); }
-    bool cancelRequested() override {
-        ++checks;
+    void finish() noexcept override { ++finished; }
+    void idle() override { ++idleCalls; }
+    bool stopRequested() override {
         return cancelWhen && cancelWhen(fractions.empty() ? 0.0 : fractions.back());
     }
-    void finish() noexcept override { ++finished; }
 
     std::function<bool(double)> cancelWhen;
     std::vector<std::string> started;
     std::vector<double> fractions;
-    int checks = 0;
+    int idleCalls = 0;
     int finished = 0;
 };
 
@@ -178,9 +161,8 @@ protected:
     fs::path tmp = dir.path() / "tmp";
     fs::path program = dir.path() / "program";
     fs::path archive = program / "prg.zip";
-    RecordingFeedback feedback;
     ScriptedProgress progress;
-    ZipPacker packer{feedback, "kobrenta-export", &progress};
+    ZipPacker packer{&progress, &progress};
     std::optional<std::string> oldTmpDir;
 };
 
@@ -192,7 +174,7 @@ TEST_F(ZipPackerTest, FirstPackCreatesTheArchive) {
     const fs::path file = elsewhere / "žlutý kůň.xml";
     writeBytes(file, feedText(300'000, 1));
 
-    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
     expectSoundArchive(archive, "žlutý kůň.xml", file);
     EXPECT_EQ(progress.started, std::vector<std::string>{cp1250::fromUtf8("žlutý kůň.xml")});
@@ -200,7 +182,7 @@ TEST_F(ZipPackerTest, FirstPackCreatesTheArchive) {
     ASSERT_FALSE(progress.fractions.empty());
     EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
     EXPECT_EQ(progress.fractions.back(), 1.0);
-    EXPECT_TRUE(feedback.informed.empty());
+    EXPECT_GT(progress.idleCalls, 0);
     EXPECT_EQ(filesIn(program), std::set<std::string>{"prg.zip"});
 }
 
@@ -222,7 +204,7 @@ TEST_F(ZipPackerTest, UpdateLeavesEntriesOfOtherNamesAsTheyAre) {
     fs::copy_file(archive, before);
     const fs::path file = writeFeed("client.xml", feedText(200'000, 2));
 
-    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
     expectSoundArchive(archive, "client.xml", file, before);
     const ZipDirectory directory = readZipDirectory(archive);
@@ -233,12 +215,12 @@ TEST_F(ZipPackerTest, UpdateLeavesEntriesOfOtherNamesAsTheyAre) {
 
 TEST_F(ZipPackerTest, RepeatedPackReplacesItsEntryEvenWhenTheFileIsOlder) {
     const fs::path file = writeFeed("client.xml", feedText(100'000, 3));
-    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
     // The clock was set back between the two sends.
     writeBytes(file, feedText(120'000, 4));
     fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24 * 365 * 10));
-    EXPECT_EQ(packer.pack(file, archive), PackResult::Packed);
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
     expectSoundArchive(archive, "client.xml", file);
 }
@@ -307,7 +289,7 @@ TEST_F(ZipPackerTest, AnArchiveThatCannotBeCreatedIsReported) {
 
 TEST_F(ZipPackerTest, CancelLeavesTheArchiveByteForByteAsBefore) {
     const fs::path file = writeFeed("client.xml", feedText(1'000'000, 5));
-    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
     const std::string before = bytesOf(archive);
     writeBytes(file, feedText(1'000'000, 6));
 
@@ -325,14 +307,20 @@ TEST_F(ZipPackerTest, CancelLeavesTheArchiveByteForByteAsBefore) {
         progress.fractions.clear();
         progress.cancelWhen = [&](double shown) { return shown >= c.fraction; };
 
-        EXPECT_EQ(packer.pack(file, archive), PackResult::Cancelled);
+        EXPECT_EQ(packer.pack(file, archive).result, PackResult::Cancelled);
 
         EXPECT_TRUE(bytesOf(archive) == before);
         EXPECT_EQ(filesIn(program), (std::set<std::string>{"client.xml", "prg.zip"}));
     }
+
+    // Cancelling the first pack leaves no archive, as before it.
+    fs::remove(archive);
+    progress.cancelWhen = [](double) { return true; };
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Cancelled);
+    EXPECT_EQ(filesIn(program), std::set<std::string>{"client.xml"});
 }
 
-TEST_F(ZipPackerTest, GuardsTellTheUserAndAddNothing) {
+TEST_F(ZipPackerTest, GuardsSayWhyTheyRefuseAndAddNothing) {
     const fs::path file = writeFeed("client.xml", "<cars/>\r\n");
     const std::string spanned = endRecord(1, 1, 0, 0);
     const struct {
@@ -353,22 +341,22 @@ TEST_F(ZipPackerTest, GuardsTellTheUserAndAddNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        feedback.informed.clear();
         fs::remove(archive);
         if (c.archiveAfter == spanned) {
             writeBytes(archive, spanned);
         }
 
-        EXPECT_EQ(packer.pack(c.file, c.archive), PackResult::NotPacked);
+        const PackOutcome outcome = packer.pack(c.file, c.archive);
 
-        EXPECT_EQ(feedback.informed, std::vector<std::string>{"kobrenta-export|" + c.text});
+        EXPECT_EQ(outcome.result, PackResult::Refused);
+        EXPECT_EQ(outcome.refusal, c.text);
         EXPECT_EQ(bytesOf(archive), c.archiveAfter);
     }
 }
 
 TEST_F(ZipPackerTest, AFileThatCannotBeReadFailsAndLeavesTheArchive) {
     const fs::path file = writeFeed("client.xml", feedText(50'000, 8));
-    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
     const std::string before = bytesOf(archive);
     fs::remove(file);
 
@@ -378,9 +366,129 @@ TEST_F(ZipPackerTest, AFileThatCannotBeReadFailsAndLeavesTheArchive) {
     EXPECT_EQ(filesIn(program), std::set<std::string>{"prg.zip"});
 }
 
+// A FIFO in place of the file or of the archive would block the packer in open(), before
+// its Cancel exists. Only regular files are opened; anything else fails at once, naming it.
+TEST_F(ZipPackerTest, OnlyRegularFilesArePackedAndPackedInto) {
+    const fs::path file = writeFeed("client.xml", feedText(10'000, 11));
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir.path() / "folder";
+    fs::create_directories(folder);
+    const std::string notRegular = cp1250::fromUtf8(": není to obyčejný soubor.");
+    const std::string isFolder = cp1250::fromUtf8(": je to adresář.");
+    const struct {
+        const char* what;
+        fs::path file;
+        fs::path archive;
+        fs::path named;
+        std::string reason;
+    } cases[] = {
+        {"a FIFO as the file", fifo, archive, fifo, notRegular},
+        {"a device as the file", "/dev/zero", archive, "/dev/zero", notRegular},
+        {"a folder as the file", folder, archive, folder, isFolder},
+        {"a FIFO as the archive", file, fifo, fifo, notRegular},
+        {"a folder as the archive", file, folder, folder, isFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(archive);
+        EXPECT_EQ(test::errorOf([&] { (void)packer.pack(c.file, c.archive); }),
+                  cp1250::fromUtf8("Nelze otevřít soubor ") + c.named.string() + c.reason);
+        EXPECT_FALSE(fs::exists(archive));
+    }
+}
+
+// A tmpfs of 64 kB, mounted for the test when the machine allows it (as root).
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const fs::path& where)
+        : where_(where) {
+        fs::create_directories(where_);
+        mounted_ =
+            run("mount -t tmpfs -o size=64k tmpfs " + shellQuoted(where_.string())).status == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) {
+            run("umount " + shellQuoted(where_.string()));
+        }
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+// Bytes that deflate hardly at all.
+std::string noise(std::size_t size) {
+    std::string bytes(size, '\0');
+    unsigned state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
+// No space left on the archive's disk: the archive stays byte for byte as it was, and a
+// missing one stays missing (not an empty archive of 22 bytes).
+TEST_F(ZipPackerTest, AFullDiskLeavesTheArchiveAsItWas) {
+    const SmallTmpfs disk(dir.path() / "disk");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const fs::path small = dir.path() / "disk" / "small.xml";
+    writeBytes(small, "<cars/>\r\n");
+    const fs::path onDisk = dir.path() / "disk" / "prg.zip";
+    const fs::path big = writeFeed("client.xml", noise(100'000));
+    const std::string full = cp1250::fromUtf8(": na disku není místo.");
+
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "an archive" : "no archive");
+        fs::remove(onDisk);
+        if (existed) {
+            ASSERT_EQ(packer.pack(small, onDisk).result, PackResult::Packed);
+        }
+        const std::string before = bytesOf(onDisk);
+
+        const std::string error = test::errorOf([&] { (void)packer.pack(big, onDisk); });
+
+        EXPECT_EQ(error.substr(error.size() - full.size()), full) << error;
+        EXPECT_EQ(bytesOf(onDisk), before);
+        const std::set<std::string> left = existed ? std::set<std::string>{"prg.zip", "small.xml"}
+                                                   : std::set<std::string>{"small.xml"};
+        EXPECT_EQ(filesIn(dir.path() / "disk"), left);
+    }
+}
+
+// The backup goes to the temporary directory; when it cannot be made there, the pack fails
+// with the copy's own reason and leaves the archive alone.
+TEST_F(ZipPackerTest, ABackupThatCannotBeMadeReportsItsOwnError) {
+    const SmallTmpfs fullTmp(dir.path() / "fulltmp");
+    if (!fullTmp.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const fs::path file = writeFeed("client.xml", noise(100'000));
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
+    const std::string before = bytesOf(archive);
+    ::setenv("TMPDIR", (dir.path() / "fulltmp").c_str(), 1);
+
+    const std::string error = test::errorOf([&] { (void)packer.pack(file, archive); });
+
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EQ(error, cp1250::fromUtf8("Nelze vytvořit zálohu archivu ") + archive.string() +
+                         cp1250::fromUtf8(" v adresáři ") + (dir.path() / "fulltmp").string() +
+                         cp1250::fromUtf8(": na disku není místo."));
+    EXPECT_TRUE(bytesOf(archive) == before);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "fulltmp"));
+}
+
 TEST_F(ZipPackerTest, AnExceptionFromTheDialogLeavesTheArchive) {
     const fs::path file = writeFeed("client.xml", feedText(300'000, 9));
-    ASSERT_EQ(packer.pack(file, archive), PackResult::Packed);
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
     const std::string before = bytesOf(archive);
     writeBytes(file, feedText(300'000, 10));
     const std::string refusal = cp1250::fromUtf8(
@@ -394,7 +502,7 @@ TEST_F(ZipPackerTest, AnExceptionFromTheDialogLeavesTheArchive) {
         // The dialog lets the window run while the archive is written, so a second send
         // could try to pack on top of the first.
         {"a pack started during the pack",
-         [&](double) { return packer.pack(file, archive) == PackResult::Packed; }, refusal},
+         [&](double) { return packer.pack(file, archive).result == PackResult::Packed; }, refusal},
         {"a failure after the archive is written",
          [](double shown) { return shown == 1.0 ? throw Error("dialog") : false; }, "dialog"},
     };

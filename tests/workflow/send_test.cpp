@@ -40,8 +40,10 @@ public:
     }
     void setBusy(bool) override {}
     void idle() override {}
+    bool stopRequested() override { return stopWhen(); }
 
     std::vector<std::string> seen;
+    std::function<bool()> stopWhen = [] { return false; }; // STOP or Cancel pressed
     std::string details;
     bool answer = true;
     bool answerWarning = false;
@@ -67,6 +69,16 @@ public:
     std::vector<std::string> events;
     std::string imported;
     std::optional<ImportAnswer> answer; // nothing: answered later, as the window does
+};
+
+// The packing dialog: knows while a pack runs.
+class PackingDialog : public PackProgress {
+public:
+    void start(const std::string&) override { packing = true; }
+    void advance(double) override {}
+    void finish() noexcept override { packing = false; }
+
+    bool packing = false;
 };
 
 // The names in an archive and the bytes of one entry, read by unzip.
@@ -110,7 +122,8 @@ protected:
     RecordingFeedback feedback;
     RecordingView view;
     FtpConnection ftp;
-    ZipPacker packer{feedback, "test"};
+    PackingDialog packing;
+    ZipPacker packer{&feedback, &packing};
     Send send{feedback, view, ftp, packer};
 };
 
@@ -173,6 +186,7 @@ TEST_F(SendTest, AFailedUploadDeletesTheFeedAndClosesTheConnection) {
         const char* name;
         std::string user;
         std::function<void(const std::string& folder)> prepare;
+        std::vector<std::string> serverOptions;
     };
     const std::vector<Case> cases = {
         {"STOR refused", "reader", [](const std::string&) {}},
@@ -180,13 +194,14 @@ TEST_F(SendTest, AFailedUploadDeletesTheFeedAndClosesTheConnection) {
          [](const std::string& folder) { test::writeBytes(folder + "prg.zip", "not a zip"); }},
         {"prg.zip a directory", "dealer",
          [](const std::string& folder) { std::filesystem::create_directory(folder + "prg.zip"); }},
+        {"stored size differs", "dealer", [](const std::string&) {}, {"--wrong-size"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir fresh;
         program = fresh.dir();
         c.prepare(program);
-        test::StandInServer server(dir.path() / "server");
+        test::StandInServer server(dir.path() / "server", c.serverOptions);
         feedback.seen.clear();
 
         EXPECT_EQ(send.send(settingsFor(server, c.user), 1, feedWriter()), SendOutcome::Failed);
@@ -198,20 +213,24 @@ TEST_F(SendTest, AFailedUploadDeletesTheFeedAndClosesTheConnection) {
     }
 }
 
-// STOP from the window's idle processing during the upload ends it through the failure path.
-TEST_F(SendTest, AStopDuringTheUploadFailsTheSend) {
+// STOP during the upload, or Cancel while packing, ends the send through its failure path;
+// a cancelled pack never uploads the archive of the previous send.
+TEST_F(SendTest, AStopOrACancelledPackFailsTheSend) {
     test::StandInServer server(dir.path() / "server", {"--throttle", "20000"});
-    ftp.setIdleHook([&] {
-        if (view.events.back() == "upload") {
-            ftp.stop();
-        }
-    });
+    ftp.setIdle(&feedback);
     const auto bigFeed = [this] {
         test::writeBytes(program + "prg.ddd", std::string(200'000, 'x'));
     };
+    feedback.stopWhen = [&] { return view.events.back() == "upload"; };
     EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
     EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
     EXPECT_EQ(view.events.back(), "ends");
+
+    const std::string previous = test::readBytes(program + "prg.zip");
+    feedback.stopWhen = [&] { return packing.packing; };
+    EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
+    EXPECT_EQ(test::readBytes(program + "prg.zip"), previous);
+    EXPECT_FALSE(std::filesystem::exists(stored("auto centrum.zip")));
 }
 
 // The feed of a send with the given vehicle keys.

@@ -20,6 +20,13 @@ struct CountingObserver : kobrenta::TransferObserver {
     std::int64_t done = 0;
 };
 
+// Stands in for the window's event processing: counts its turns, never stops.
+struct CountingIdle : kobrenta::Idle {
+    void idle() override { ++calls; }
+    bool stopRequested() override { return false; }
+    long calls = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -31,9 +38,9 @@ int main(int argc, char** argv) {
     const bool passive = argc < 7 || std::string(argv[6]) != "active";
     kobrenta::FtpConnection connection;
     CountingObserver observer;
-    long idleCalls = 0;
+    CountingIdle idle;
     connection.setObserver(&observer);
-    connection.setIdleHook([&] { ++idleCalls; });
+    connection.setIdle(&idle);
     try {
         const auto start = std::chrono::steady_clock::now();
         connection.connect({argv[1], argv[2], argv[3], passive});
@@ -43,7 +50,7 @@ int main(int argc, char** argv) {
         std::printf("%.3f\n", seconds.count());
         std::fprintf(stderr, "%lld of %lld bytes, %ld idle calls\n",
                      static_cast<long long>(observer.done), static_cast<long long>(observer.total),
-                     idleCalls);
+                     idle.calls);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "upload failed: %s\n", error.what());
         return 1;

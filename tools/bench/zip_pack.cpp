@@ -2,12 +2,13 @@
 //
 //     bench_zip_pack FILE ARCHIVE
 //
-// The progress dialog is stood in for by one that only counts its calls, so the time
-// includes the callbacks a real pack makes. Exit status 0 when the file was packed.
+// The progress dialog and the window's event processing are stood in for by objects that
+// only count their calls, so the time includes the callbacks a real pack makes. Exit status 0 when
+// the file was packed.
 
-#include "app/consolefeedback.h"
 #include "base/cp1250.h"
 #include "base/error.h"
+#include "base/idle.h"
 #include "transfer/zippacker.h"
 
 #include <cstdio>
@@ -18,11 +19,15 @@ class CountingProgress : public kobrenta::PackProgress {
 public:
     void start(const std::string&) override {}
     void advance(double) override { ++calls; }
-    bool cancelRequested() override {
-        ++calls;
-        return false;
-    }
     void finish() noexcept override {}
+
+    long calls = 0;
+};
+
+class CountingIdle : public kobrenta::Idle {
+public:
+    void idle() override { ++calls; }
+    bool stopRequested() override { return false; }
 
     long calls = 0;
 };
@@ -34,13 +39,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE ARCHIVE\n", argv[0]);
         return 2;
     }
-    kobrenta::ConsoleFeedback feedback;
+    CountingIdle idle;
     CountingProgress progress;
-    kobrenta::ZipPacker packer(feedback, "bench_zip_pack", &progress);
+    kobrenta::ZipPacker packer(&idle, &progress);
     try {
-        const kobrenta::PackResult result = packer.pack(argv[1], argv[2]);
-        std::printf("%ld progress calls\n", progress.calls);
-        return result == kobrenta::PackResult::Packed ? 0 : 1;
+        const kobrenta::PackOutcome outcome = packer.pack(argv[1], argv[2]);
+        std::printf("%ld progress calls, %ld idle calls\n", progress.calls, idle.calls);
+        if (outcome.result == kobrenta::PackResult::Refused) {
+            std::fprintf(stderr, "%s\n", kobrenta::cp1250::toUtf8(outcome.refusal).c_str());
+        }
+        return outcome.result == kobrenta::PackResult::Packed ? 0 : 1;
     } catch (const kobrenta::Error& e) {
         std::fprintf(stderr, "%s\n", kobrenta::cp1250::toUtf8(e.what()).c_str());
         return 1;

@@ -148,6 +148,8 @@ def main():
                         "(default: the first of accounts.txt)")
     parser.add_argument("--throttle", type=int, default=0,
                         help="upload speed limit in bytes per second (0: none)")
+    parser.add_argument("--wrong-size", action="store_true",
+                        help="answer SIZE with a size one byte short (a store that lost data)")
     parser.add_argument("--import-status", type=int, default=0,
                         help="answer every import with this HTTP status")
     args = parser.parse_args()
@@ -163,6 +165,11 @@ def main():
         authorizer = accounts
         auth_failed_timeout = 0
         permit_foreign_addresses = False
+    if args.wrong_size:
+        def short_size(self, path):
+            size = os.path.getsize(self.fs.ftp2fs(path))
+            self.respond("213 %d" % max(size - 1, 0))
+        Handler.ftp_SIZE = short_size
     if args.throttle:
         class Throttled(ThrottledDTPHandler):
             read_limit = args.throttle

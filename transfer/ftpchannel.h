@@ -1,0 +1,106 @@
+#pragma once
+
+// Inside the FTP connection: its sockets and every wait on them. The channel sends commands
+// and reads replies on the control connection, opens the data connection in either mode and
+// moves its bytes; the connection (ftpconnection.cpp) puts these together into the steps of
+// a login, an upload and a listing.
+//
+// Every wait is cut into slices of at most 10 ms, each followed by the caller's turn: the
+// Idle runs, and a stop it asks for (or a stop() from inside it) makes the wait fail. With a
+// no-progress limit set, a wait in which no byte moves for that long fails as well.
+
+#include "base/error.h"
+#include "base/idle.h"
+#include "transfer/ftpprotocol.h"
+#include "transfer/socket.h"
+#include "transfer/transferobserver.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct pollfd;
+
+namespace kobrenta {
+
+class FtpChannel {
+public:
+    // The largest block written to a data connection.
+    static constexpr std::size_t kBlockSize = 1024;
+
+    void setIdle(Idle* idle) { idle_ = idle; }
+    void setObserver(TransferObserver* observer) { observer_ = observer; }
+    void setConnectTimeout(std::chrono::milliseconds limit) { connectTimeout_ = limit; }
+    void setNoProgressLimit(std::optional<std::chrono::seconds> limit) { noProgressLimit_ = limit; }
+
+    bool isOpen() const { return control_.isOpen(); }
+    // Whether an operation runs, so that another one started from inside the Idle is refused.
+    bool busy() const { return busy_; }
+    void setBusy(bool busy) { busy_ = busy; }
+
+    void openControl(const HostAndPort& server);
+    // Sends one command line; refuses a line with CR, LF or NUL inside.
+    void command(const std::string& line);
+    // The next reply; Error with its text unless its code is one of `codes`.
+    FtpReply expect(std::initializer_list<int> codes);
+    // The next reply, or nothing when it has not come within `limit`.
+    std::optional<FtpReply> readReplyWithin(std::chrono::milliseconds limit);
+
+    // Passive mode: connects the data connection to `port` of the control connection's peer.
+    void connectData(std::uint16_t port);
+    // Active mode: listens for the server's data connection and sends PORT for it.
+    void listenForData();
+    // Active mode: waits for the server's data connection, taking it only from the address
+    // of the control connection's peer. A reply that comes instead (425 and the like) means
+    // the server has given up.
+    void acceptData();
+    // Writes `bytes` in blocks of kBlockSize, each followed by its notification and the
+    // caller's turn; returns the new count of bytes sent.
+    std::int64_t sendData(std::string_view bytes, std::int64_t sentBefore);
+    // Receives the data connection's bytes until the server closes it; Error when they
+    // exceed `maxBytes`.
+    std::string receiveData(std::size_t maxBytes);
+    void closeData() { data_.close(); }
+
+    void notifyBegin(TransferDirection direction, std::int64_t announcedSize);
+
+    // Sends ABOR without awaiting a reply and closes every connection.
+    void stop();
+    void closeAll();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    FtpReply readReply();
+    void receiveReplyBytes(std::optional<Clock::time_point> deadline = std::nullopt);
+    bool fromControlPeer(const Socket& data) const;
+    void sendAll(Socket& socket, std::string_view bytes);
+    void connectWithin(Socket& target, const sockaddr_in& address);
+    void notifyBlock(TransferDirection direction, std::int64_t bytesSoFar);
+
+    bool waitReady(const Socket& socket, short events,
+                   std::optional<Clock::time_point> deadline = std::nullopt);
+    bool waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline);
+    std::optional<Clock::time_point> stallDeadline() const;
+    bool pollSlice(std::span<pollfd> fds, std::chrono::milliseconds slice);
+    void yieldTurn();
+    Error stalled() const;
+
+    Socket control_;
+    Socket data_;
+    Socket listener_;
+    FtpReplyReader replies_;
+    bool busy_ = false;
+    Idle* idle_ = nullptr;
+    TransferObserver* observer_ = nullptr;
+    std::chrono::milliseconds connectTimeout_{0};
+    std::optional<std::chrono::seconds> noProgressLimit_;
+    std::array<char, kBlockSize> receiveBuffer_{};
+};
+
+} // namespace kobrenta
