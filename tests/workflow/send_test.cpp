@@ -186,7 +186,7 @@ TEST_F(SendTest, AFailedUploadDeletesTheFeedAndClosesTheConnection) {
         const char* name;
         std::string user;
         std::function<void(const std::string& folder)> prepare;
-        std::vector<std::string> serverOptions;
+        std::vector<std::string> serverOptions = {};
     };
     const std::vector<Case> cases = {
         {"STOR refused", "reader", [](const std::string&) {}},
