@@ -4,6 +4,7 @@
 // share: the photo records refresh, the photo host listing and the feed writer, in that order.
 
 #include "feed/feedsettings.h"
+#include "feed/photolists.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -31,5 +32,16 @@ FeedSettings feedSettingsOf(const Settings& settings);
 // written (an older prg.ddd then stays whole).
 FeedResult writeFeedStep(const RunState& state, OpenStock& stock, const FeedSettings& settings,
                          Feedback& feedback);
+
+// The first two parts alone, for the window's buttons that run them. The refresh returns the
+// photo host and the client name it read; the listing needs them. The listing warns through
+// `feedback` and throws Error when it cannot connect; a failed listing only warns.
+PhotoHostNames refreshPhotoRecordsStep(const RunState& state, const FeedSettings& settings);
+void listPhotoHostStep(const RunState& state, const PhotoHostNames& names,
+                       const FeedSettings& settings, Feedback& feedback);
+
+// The texts of the listing's two warnings.
+std::string photoHostConnectWarning();
+std::string photoHostListingWarning();
 
 } // namespace kobrenta
