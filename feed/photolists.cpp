@@ -50,7 +50,7 @@ void writeListFile(const std::filesystem::path& file, const std::vector<std::str
 }
 
 std::string_view photoNamePart(std::string_view text) {
-    const std::size_t separator = text.find_last_of("\\/:");
+    const std::size_t separator = text.find_last_of("\\:");
     return separator == std::string_view::npos ? text : text.substr(separator + 1);
 }
 

@@ -24,7 +24,8 @@ inline constexpr const char* kStockPhotosFileName = "Aktual.txt";
 
 using SlotNames = std::array<std::string, 6>;
 
-// What follows the last "\", "/" or ":" of a text; the whole text when it holds none.
+// What follows the last "\" or ":" of a text; the whole text when it holds neither. A "/" is
+// part of the name: vehicle keys such as 1234/07 pass through whole.
 std::string_view photoNamePart(std::string_view text);
 // The file-name part of the upper-cased text (ANSI rules): how both lists hold names.
 std::string hostFileName(std::string_view text);
