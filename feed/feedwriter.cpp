@@ -239,7 +239,7 @@ private:
     void embedPhoto(const std::filesystem::path& picture) {
         PictureFile source(picture);
         OutputFile copy(fsPath(input_.programDir + kEmbeddedPhotoFileName),
-                        OutputFile::Mode::Truncate);
+                        OutputFile::Mode::Overwrite);
         out_.write("          <b64>");
         bool lineEndHeld = false;
         std::size_t count = 0;

@@ -48,7 +48,10 @@ OutputFile::OutputFile(const std::filesystem::path& path, Mode mode)
         }
         fd_ = openTemporary(path, written_);
     } else {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // Not truncated on opening but cut to its new length by commit(): a file that is emptied
+        // and written again makes ext4 push it to the disk at once (auto_da_alloc), which costs
+        // the embedded photos most of their time.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     }
     if (fd_ < 0) {
         fail("Nelze vytvořit soubor ", path, errno);
@@ -78,6 +81,9 @@ void OutputFile::write(std::string_view bytes) {
 
 void OutputFile::commit() {
     flush();
+    if (written_ == path_ && ::ftruncate(fd_, size_) != 0) {
+        fail("Nelze zapsat do souboru ", path_, errno);
+    }
     close();
     if (written_ != path_ && std::rename(written_.c_str(), path_.c_str()) != 0) {
         const int error = errno;
@@ -101,6 +107,7 @@ void OutputFile::writeOut(std::string_view bytes) {
             fail("Nelze zapsat do souboru ", path_, count < 0 ? errno : ENOSPC);
         }
         bytes.remove_prefix(static_cast<std::size_t>(count));
+        size_ += count;
     }
 }
 
