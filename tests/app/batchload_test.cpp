@@ -282,6 +282,25 @@ TEST_F(BatchFeed, WritesTheMarkedVehiclesWithReferencedAndEmbeddedPhotos) {
         << outcome.err;
 }
 
+// Without valid credentials the listing logs in with the built-in account on the host of
+// FTP_Host.ddd.
+TEST_F(BatchFeed, InvalidCredentialsFallBackToTheBuiltInAccount) {
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0]});
+    photoHost.emplace("photo_host_server.py",
+                      std::vector<std::string>{(root / "adserver/ftp").string(), "--user",
+                                               std::string(builtin::kPhotoHostUserName),
+                                               "--password", builtin::photoHostPassword()});
+    writeAddresses("127.0.0.1:1", web->host());
+    writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {photoHost->host()});
+    writeTextFile(root / "adserver/http/config/Tebla.zip", {"1 ", "x", "y", "z"});
+    const Outcome outcome = feed();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // The vehicle's first two photos lie on the photo host.
+    EXPECT_EQ(occurrences(readBytes(feedFile()), "<url>"), 2u);
+    EXPECT_FALSE(fs::exists(root / "PRG/Tebla_info.zip"));
+}
+
 TEST_F(BatchFeed, PhotoHostDownEndsTheStepBeforeTheFeed) {
     ASSERT_EQ(load().status, 0);
     mark({keys[0]});
