@@ -1,28 +1,21 @@
 #include "feed/feedwriter.h"
 
 #include "base/cp1250.h"
-#include "base/error.h"
 #include "base/paths.h"
-#include "feed/base64.h"
 #include "feed/md5.h"
 #include "feed/outputfile.h"
+#include "feed/photoencoding.h"
 #include "feed/photolists.h"
 #include "feed/vehiclefields.h"
 #include "feed/xmltext.h"
 #include "stock/vehiclequery.h"
 
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#include <utility>
 
 namespace kobrenta {
 namespace {
 
 constexpr std::string_view kEol = "\r\n";
-// Pictures are read in whole blocks of 48 Base64 lines, so a block ends a line.
-constexpr std::size_t kPhotoBlockBytes = 24 * 48 * kBase64LineBytes;
 
 struct Element {
     std::string_view tag;
@@ -64,55 +57,15 @@ constexpr std::array<std::string_view, 6> kPhotoFields = {"FOTO1", "FOTO2", "FOT
 constexpr std::array<std::string_view, 6> kShowFields = {"ZOB_FOTO1", "ZOB_FOTO2", "ZOB_FOTO3",
                                                          "ZOB_FOTO4", "ZOB_FOTO5", "ZOB_FOTO6"};
 
-// A picture file read in blocks; the file errors in the program's words.
-class PictureFile {
-public:
-    explicit PictureFile(const std::filesystem::path& path)
-        : path_(path)
-        , fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0) {
-            throw systemError(cp1250::fromUtf8("Nelze otevřít soubor ") + shownPath(path), errno);
-        }
-    }
-    ~PictureFile() { ::close(fd_); }
-    PictureFile(const PictureFile&) = delete;
-    PictureFile& operator=(const PictureFile&) = delete;
-
-    // Fills `block` as far as the file goes; a short block is the last one.
-    std::size_t read(std::string& block) {
-        std::size_t filled = 0;
-        while (filled < block.size()) {
-            const ssize_t count = ::read(fd_, block.data() + filled, block.size() - filled);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                throw systemError(cp1250::fromUtf8("Nelze číst soubor ") + shownPath(path_), errno);
-            }
-            if (count == 0) {
-                break;
-            }
-            filled += static_cast<std::size_t>(count);
-        }
-        return filled;
-    }
-
-private:
-    std::filesystem::path path_;
-    int fd_;
-};
-
 class FeedWriter {
 public:
-    FeedWriter(const FeedInput& input)
+    explicit FeedWriter(const FeedInput& input)
         : input_(input)
         , out_(fsPath(input.programDir + kFeedFileName), OutputFile::Mode::Replace)
         , records_(input.settings.downloadPhotos
                        ? PhotoRecords::load(fsPath(input.programDir + kPhotoRecordsFileName))
                        : PhotoRecords())
-        , addressStart_(input.photoBaseUrl + cp1250::toLower(input.clientName) + "/obr/") {
-        block_.resize(kPhotoBlockBytes);
-    }
+        , addressStart_(input.photoBaseUrl + cp1250::toLower(input.clientName) + "/obr/") {}
 
     FeedCounts write(VehicleQuery& query) {
         writeHead();
@@ -205,7 +158,7 @@ private:
     }
 
     void writePhotos(const ExportRecord& car) {
-        std::string key = vehicle::text(car, "CJ");
+        const std::string key = vehicle::text(car, "CJ");
         const SlotNames& names = records_.find(key.empty() ? "xxxxx" : key);
         const std::size_t slots = input_.settings.firstPhotoOnly ? 1 : 6;
         for (std::size_t slot = 0; slot < slots; ++slot) {
@@ -234,29 +187,9 @@ private:
         line("        </photo>");
     }
 
-    // The picture goes to the feed and to Obr.b64 block by block, never whole in memory.
-    // Obr.b64 keeps the working file's own layout: no line end after a last, short block.
     void embedPhoto(const std::filesystem::path& picture) {
-        PictureFile source(picture);
-        OutputFile copy(fsPath(input_.programDir + kEmbeddedPhotoFileName),
-                        OutputFile::Mode::Overwrite);
         out_.write("          <b64>");
-        bool lineEndHeld = false;
-        std::size_t count = 0;
-        while ((count = source.read(block_)) > 0) {
-            encoded_.clear();
-            appendBase64Lines(std::string_view(block_).substr(0, count), encoded_);
-            out_.write(encoded_);
-            copy.write(lineEndHeld ? kEol : std::string_view());
-            copy.write(std::string_view(encoded_).substr(0, encoded_.size() - kEol.size()));
-            lineEndHeld = true;
-            if (count < block_.size()) {
-                lineEndHeld = count % (48 * kBase64LineBytes) == 0;
-                break;
-            }
-        }
-        copy.write(lineEndHeld ? kEol : std::string_view());
-        copy.commit();
+        encoder_.encode(picture, out_, fsPath(input_.programDir + kEmbeddedPhotoFileName));
         line("</b64>");
         ++counts_.photosEmbedded;
     }
@@ -267,8 +200,7 @@ private:
     HostPhotoList hostList_;
     std::string addressStart_;
     FeedCounts counts_;
-    std::string block_;
-    std::string encoded_;
+    PhotoEncoder encoder_;
 };
 
 } // namespace
