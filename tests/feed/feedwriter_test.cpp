@@ -9,7 +9,9 @@
 #include "feedfixture.h"
 
 #include <QByteArray>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 
 using namespace kobrenta;
 using namespace kobrenta::test;
@@ -259,6 +261,33 @@ TEST_F(FeedWriterTest, FeedThatCannotBeWrittenIsAnErrorAndTheOldOneStays) {
         fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(target);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A disk that fills up while the feed is written: the file size limit makes a write fail
+// half-way (EFBIG), in a child process of its own. The error ends the writer, the older
+// prg.ddd stays whole and no temporary file is left behind.
+TEST_F(FeedWriterTest, DiskFullHalfWayKeepsTheOldFeed) {
+    writeBytes(dir / kFeedFileName, "old feed");
+    addCar({{"CJ", "BIG"},
+            {"OZNACENO", "1"},
+            {"ZOB_FOTO1", "1"},
+            {"FOTO1", dir.write("big.jpg", std::string(400'000, 'x')).string()}});
+    const auto fullDisk = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200'000, 200'000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error = errorOf([&] { writeFeed(query, input); });
+        bool clean = readBytes(dir / kFeedFileName) == "old feed";
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            clean = clean && !entry.path().filename().string().starts_with("prg.ddd.");
+        }
+        return clean && error.starts_with(cp("Nelze zapsat do souboru "));
+    };
+    EXPECT_EXIT(std::exit(fullDisk() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
