@@ -45,9 +45,10 @@ void feedStep(ConsoleFeedback& console) {
     OpenStock stock(state);
     printCounts(console, loadStock(state, stock), state.settings.selectionLimit);
     const FeedResult feed = writeFeedStep(state, stock, feedSettingsOf(state.settings), console);
-    console.line(cp1250::fromUtf8("Inzerce: " + std::to_string(feed.vehicles) + " vozidel, " +
-                                  std::to_string(feed.photosReferenced) + " fotografií odkazem, " +
-                                  std::to_string(feed.photosEmbedded) + " vložených"));
+    console.line("Inzerce " + fromFsPath(feed.feedFile) +
+                 cp1250::fromUtf8(": vozidel " + std::to_string(feed.vehicles) +
+                                  ", fotografií odkazem " + std::to_string(feed.photosReferenced) +
+                                  ", vložených " + std::to_string(feed.photosEmbedded)));
 }
 
 } // namespace

@@ -278,7 +278,9 @@ TEST_F(BatchFeed, WritesTheMarkedVehiclesWithReferencedAndEmbeddedPhotos) {
     EXPECT_EQ(readBytes(root / "PRG/Obr_FTP_List.txt").find("24001_1.JPG\r\n"), 0u);
     EXPECT_FALSE(fs::exists(root / "PRG/Tebla_info.zip"));
     EXPECT_NE(outcome.err.find(counts(4, keys.size())), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("Inzerce: 4 vozidel, 4 fotografií odkazem"), std::string::npos)
+    EXPECT_NE(outcome.err.find("Inzerce " + feedFile().string() +
+                               ": vozidel 4, fotografií odkazem 4, vložených "),
+              std::string::npos)
         << outcome.err;
 }
 
