@@ -11,7 +11,13 @@ std::uint8_t byteAt(std::string_view bytes, std::size_t i) {
     return static_cast<std::uint8_t>(bytes[i]);
 }
 
-void appendGroup(std::uint32_t group, std::size_t chars, std::string& out) {
+// The last group of one or two bytes, filled up with "=".
+void appendTail(std::string_view tail, std::string& out) {
+    std::uint32_t group = std::uint32_t{byteAt(tail, 0)} << 16;
+    if (tail.size() == 2) {
+        group |= std::uint32_t{byteAt(tail, 1)} << 8;
+    }
+    const std::size_t chars = tail.size() + 1;
     for (std::size_t i = 0; i < 4; ++i) {
         out += i < chars ? kAlphabet[(group >> (18 - 6 * i)) & 63] : '=';
     }
@@ -32,13 +38,8 @@ void appendBase64(std::string_view bytes, std::string& out) {
         *p++ = kAlphabet[(group >> 6) & 63];
         *p++ = kAlphabet[group & 63];
     }
-    const std::size_t rest = bytes.size() - whole;
-    if (rest == 1) {
-        appendGroup(std::uint32_t{byteAt(bytes, whole)} << 16, 2, out);
-    } else if (rest == 2) {
-        appendGroup(std::uint32_t{byteAt(bytes, whole)} << 16 |
-                        std::uint32_t{byteAt(bytes, whole + 1)} << 8,
-                    3, out);
+    if (whole < bytes.size()) {
+        appendTail(bytes.substr(whole), out);
     }
 }
 
