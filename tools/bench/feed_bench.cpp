@@ -1,7 +1,7 @@
 // The feed writer on 300 marked vehicles with six embedded photos of 300 kB each (1,800
 // files), timed against one coreutils `base64 -w 76` process encoding the same files
 // concatenated; then the peak memory of the writer's process for 300 and for 600 vehicles.
-// Each run is a child process of its own, so both sides pay for a process and the maximum
+// Each run is a process of its own, so both sides pay for starting a process and the maximum
 // resident set size is the writer's alone. Rounds alternate; medians are printed.
 //
 // Usage: feed_bench [rounds]   (default 5; needs about 2.5 GB in the temporary directory)
@@ -110,14 +110,12 @@ template <typename Child> Run inChild(Child child) {
     return {seconds, usage.ru_maxrss};
 }
 
+// A process of its own (the bench run again with "write"), so that its peak memory is the
+// writer's whole process, libraries included.
 Run feedRun(const fs::path& programDir) {
     return inChild([&] {
-        try {
-            writeFeedIn(programDir);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            ::_exit(1);
-        }
+        ::execl("/proc/self/exe", "feed_bench", "write", programDir.c_str(), nullptr);
+        ::_exit(127);
     });
 }
 
@@ -138,6 +136,15 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "write") {
+        try {
+            writeFeedIn(argv[2]);
+            return 0;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+    }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     std::string pattern = (fs::temp_directory_path() / "feed-bench-XXXXXX").string();
     const fs::path dir = ::mkdtemp(pattern.data());
