@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "installation/directories.h"
 #include "stock/extraction.h"
+#include "workflow/feedstep.h"
 #include "workflow/startup.h"
 #include "workflow/stockload.h"
 
@@ -21,16 +22,33 @@ void extractStep(ConsoleFeedback&) {
     extractStock(state.directories, state.aliases);
 }
 
+void printCounts(ConsoleFeedback& console, const StockCounts& counts, int selectionLimit) {
+    console.line(selectedCountText(counts.marked));
+    if (counts.limitExceeded) {
+        console.warn(warningTitle(), limitWarningText(selectionLimit));
+    }
+    console.line(totalCountText(counts.total));
+}
+
 void loadStep(ConsoleFeedback& console) {
     RunState state = readStartFiles(programDirectory());
     loadStartSettings(state);
     OpenStock stock(state);
-    const StockCounts counts = loadStock(state, stock);
-    console.line(selectedCountText(counts.marked));
-    if (counts.limitExceeded) {
-        console.warn(warningTitle(), limitWarningText(state.settings.selectionLimit));
-    }
-    console.line(totalCountText(counts.total));
+    printCounts(console, loadStock(state, stock), state.settings.selectionLimit);
+}
+
+// The feed as the send would write it, with the settings file's values as the live settings;
+// prg.ddd is left in the program directory.
+void feedStep(ConsoleFeedback& console) {
+    RunState state = readStartFiles(programDirectory());
+    loadStartSettings(state);
+    OpenStock stock(state);
+    printCounts(console, loadStock(state, stock), state.settings.selectionLimit);
+    const FeedResult feed = writeFeedStep(state, stock, feedSettingsOf(state.settings), console);
+    console.line("Inzerce " + fromFsPath(feed.feedFile) +
+                 cp1250::fromUtf8(": vozidel " + std::to_string(feed.vehicles) +
+                                  ", fotografií odkazem " + std::to_string(feed.photosReferenced) +
+                                  ", vložených " + std::to_string(feed.photosEmbedded)));
 }
 
 } // namespace
@@ -38,6 +56,7 @@ void loadStep(ConsoleFeedback& console) {
 int runBatch(std::string_view step) {
     static const std::map<std::string_view, std::function<void(ConsoleFeedback&)>> steps = {
         {"extract", extractStep},
+        {"feed", feedStep},
         {"load", loadStep},
     };
     ConsoleFeedback console;

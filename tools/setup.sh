@@ -9,7 +9,7 @@ PACKAGES="
     qt6-base-dev qt6-webengine-dev libgl-dev
     pxlib-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libjpeg62-turbo-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    python3 python3-pyftpdlib curl zip unzip sqlite3 xvfb xauth
+    python3 python3-pyftpdlib curl zip unzip sqlite3 xvfb xauth libxml2-utils
 "
 
 missing=""
