@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <optional>
 
@@ -77,6 +78,10 @@ MainWindow::MainWindow(std::string programDir, WindowFeedback& feedback, QWidget
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl1"));
     pages_->setGeometry(0, 0, 798, 586);
+    // A click on a tab takes the focus, so a page is left (and the settings saved) when the
+    // user switches pages after working in it, and entering a page focuses none of its
+    // controls.
+    pages_->tabBar()->setFocusPolicy(Qt::StrongFocus);
     QWidget* vehicles = buildVehiclePage();
     pages_->addTab(vehicles, QString::fromUtf8("Příprava inzerce Kobrenta"));
     settingsPage_ = new SettingsPage;

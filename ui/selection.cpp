@@ -96,7 +96,9 @@ void VehicleSelection::markWalk() {
     for (query_->first(); !query_->eof(); query_->next()) {
         query_->edit();
         if (!controls_.grid->currentRowChecked()) {
+            // The check handler saves the row, which ends its edit.
             controls_.grid->toggleCurrentRow();
+            query_->edit();
         }
         query_->setYes("OZNACENO", true);
     }
