@@ -92,8 +92,11 @@ std::span<const GridColumn> gridColumns() {
 VehicleGridModel::VehicleGridModel(QObject* parent)
     : QAbstractTableModel(parent) {}
 
+// Quietly: the view that would hear a reset may be half destroyed already.
 VehicleGridModel::~VehicleGridModel() {
-    bind(nullptr);
+    if (query_ != nullptr) {
+        query_->removeObserver(this);
+    }
 }
 
 void VehicleGridModel::bind(VehicleQuery* query) {
