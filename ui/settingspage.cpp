@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -62,9 +63,12 @@ void SettingsPage::buildTitle() {
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Raised);
     frame->setGeometry(8, 6, 770, 42);
-    addLabel(frame, "Nastavení modulu pro export vozidel na server", QRect(10, 6, 520, 30), kTeal,
-             pixelFont(23));
-    addLabel(frame, "Kobrenta", QRect(536, 6, 200, 30), Qt::blue, pixelFont(23));
+    auto* title = new QHBoxLayout(frame);
+    title->setContentsMargins(10, 4, 10, 4);
+    title->addWidget(addLabel(frame, "Nastavení modulu pro export vozidel na server", QRect(),
+                              kTeal, pixelFont(23)));
+    title->addWidget(addLabel(frame, "Kobrenta", QRect(), Qt::blue, pixelFont(23)));
+    title->addStretch();
     passiveMode_ =
         addCheckBox(this, "CheckBox_FTPrezim", "Pasivní režim přenosu", QRect(8, 54, 220, 20));
     passiveMode_->setChecked(true);
