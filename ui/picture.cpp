@@ -67,6 +67,10 @@ bool decode(std::FILE* file, QSize cover, jpeg_decompress_struct& info, JpegErro
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_RGBX;
+    // A preview stretched into a small frame: the fast transform and plain upsampling lose
+    // nothing visible there.
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
     chooseScale(info, cover);
     jpeg_start_decompress(&info);
     image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
