@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <filesystem>
+#include <future>
 #include <string>
 
 namespace kobrenta {
@@ -174,17 +175,28 @@ void PhotoDialog::readChoices() {
     }
 }
 
+// The photos are decoded side by side on worker threads (a decode touches nothing but its
+// file and its image); they are shown strictly in slot order, so the first picture that
+// fails stops the opening exactly there.
 void PhotoDialog::showPictures() {
+    std::array<std::future<QImage>, kSlots> decodes;
     for (int slot = 0; slot < kSlots; ++slot) {
-        const std::string path = query_->text(pathField(slot));
+        const std::filesystem::path path = fsPath(query_->text(pathField(slot)));
         std::error_code failed;
-        if (path.empty() || !std::filesystem::is_regular_file(fsPath(path), failed)) {
+        if (!path.empty() && std::filesystem::is_regular_file(path, failed)) {
+            decodes[static_cast<std::size_t>(slot)] =
+                std::async(std::launch::async, [path] { return loadPicture(path, kPictureSize); });
+        }
+    }
+    for (int slot = 0; slot < kSlots; ++slot) {
+        auto& decode = decodes[static_cast<std::size_t>(slot)];
+        if (!decode.valid()) {
             continue;
         }
         QLabel* picture = pictures_[static_cast<std::size_t>(slot)];
         picture->show();
         boxes_[static_cast<std::size_t>(slot)]->setEnabled(true);
-        picture->setPixmap(QPixmap::fromImage(loadPicture(fsPath(path), kPictureSize)));
+        picture->setPixmap(QPixmap::fromImage(decode.get()));
     }
 }
 
