@@ -53,9 +53,12 @@ def start_accessibility_bus():
 
 
 def nodes(accessible, depth=0):
+    """Every control below `accessible`; a table's cells are not walked (thousands of them)."""
     if accessible is None or depth > 40:
         return
     yield accessible
+    if accessible.getRoleName() == "table":
+        return
     for i in range(accessible.childCount):
         yield from nodes(accessible.getChildAtIndex(i), depth + 1)
 
