@@ -107,6 +107,7 @@ private slots:
     void startRestoresMarksAndCounts();
     void startWithMoreMarksThanTheLimitWarnsOnce();
     void failedSettingsLoadLeavesAnEmptyUsableWindow();
+    void failedStockLoadKeepsTheTableAndItsMarks();
     void indicatorClickTogglesAndUndoes();
     void limitWarningComesOncePerRun();
     void markAllOverTheLimit();
@@ -243,6 +244,28 @@ void WindowTest::failedSettingsLoadLeavesAnEmptyUsableWindow() {
     click(*window, "NavDelete");
     QCOMPARE(feedback.errors.size(), std::size_t{1});
     QVERIFY(feedback.confirmations.empty());
+}
+
+// A stock that cannot be read ends the start with its error; the table stays as it was and
+// its marks are still shown and counted, so the count matches what a send would take.
+void WindowTest::failedStockLoadKeepsTheTableAndItsMarks() {
+    DemoInstallation demo;
+    {
+        RecordingFeedback feedback;
+        auto window = startWindow(demo, feedback);
+        markRows(*window, {2, 5});
+    }
+    writeBytes(demo.dir().path() / "demo" / "Data" / "Prehledy.DB", "not a table");
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    QCOMPARE(feedback.errors.size(), std::size_t{1});
+    QVERIFY(feedback.errors.front().contains(QStringLiteral("Prehledy")));
+    QCOMPARE(window->query()->recordCount(), std::size_t{36});
+    QCOMPARE(gridOf(*window).markedCount(), std::size_t{2});
+    QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
+    QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
+    markRows(*window, {7});
+    QCOMPARE(countTrue(storedMarks(*window)), 3);
 }
 
 void WindowTest::indicatorClickTogglesAndUndoes() {
