@@ -77,8 +77,13 @@ protected:
 
 private:
     QWidget* buildVehiclePage();
+    void connectSelection();
     void buildHeader(QWidget* page);
+    void buildCounts(QWidget* band);
     void buildDetail(QWidget* page);
+    DbText* addDetailText(QWidget* panel, DbText* text, const QRect& where, const QFont& font);
+    void buildDetailValues(QWidget* panel);
+    void buildFlagBoxes(QWidget* panel);
     void buildCommands(QWidget* page);
     void buildHiddenCommands(QWidget* page, QWidget* settingsPage);
     QWidget* buildProgressPage();

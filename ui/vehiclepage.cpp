@@ -23,8 +23,9 @@ namespace {
 const QColor kNavy(0, 0, 128);
 const QColor kRed(Qt::red);
 
-QFont pixelFont(int pixels, bool bold = false, const QString& family = {}) {
+QFont pixelFont(int pixels, bool bold = false, const QString& family = {}, bool italic = false) {
     QFont font;
+    font.setItalic(italic);
     if (!family.isEmpty()) {
         font.setFamilies(
             {family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
@@ -96,6 +97,11 @@ QWidget* MainWindow::buildVehiclePage() {
     SelectionControls controls{grid_, totalCount_, selectedCount_, filterButton_, flagBoxes_};
     selection_ = new VehicleSelection(
         controls, feedback_, [this] { return state_.settings.selectionLimit; }, this);
+    connectSelection();
+    return page;
+}
+
+void MainWindow::connectSelection() {
     connect(grid_, &VehicleGrid::checkRow, selection_, &VehicleSelection::checkHandler);
     connect(grid_, &VehicleGrid::rowOpened, this, &MainWindow::BitBtnFOTOClick);
     connect(grid_, &VehicleGrid::deleteRequested, selection_, &VehicleSelection::deleteCurrent);
@@ -109,7 +115,6 @@ QWidget* MainWindow::buildVehiclePage() {
         connect(flagBoxes_[i], &QCheckBox::clicked, selection_,
                 [this, i] { selection_->flagClicked(static_cast<int>(i)); });
     }
-    return page;
 }
 
 void MainWindow::buildHeader(QWidget* page) {
@@ -123,6 +128,20 @@ void MainWindow::buildHeader(QWidget* page) {
     logo->setAccessibleName(QString::fromUtf8("Logo Kobrenta"));
     logo->setPixmap(logoPicture());
     logo->setGeometry(4, 2, 205, 57);
+    buildCounts(band);
+    addLabel(band, QStringLiteral("EXPORT dat na Kobrenta"), QRect(354, 4, 260, 24), kNavy,
+             pixelFont(17, true, QStringLiteral("Arial"), true))
+        ->setObjectName(QStringLiteral("Label1"));
+    addLabel(band, QStringLiteral("Melvaron  - 7.10.2006"), QRect(640, 8, 140, 18), Qt::white,
+             pixelFont(11))
+        ->setObjectName(QStringLiteral("Label2"));
+    navigator_ = new DbNavigator(band);
+    navigator_->setObjectName(QStringLiteral("DBNavigator1"));
+    navigator_->setGeometry(354, 31, 430, 26);
+    buildProgressPanel(band);
+}
+
+void MainWindow::buildCounts(QWidget* band) {
     auto* counts = new QFrame(band);
     counts->setFrameShape(QFrame::Box);
     counts->setGeometry(214, 3, 132, 56);
@@ -134,20 +153,6 @@ void MainWindow::buildHeader(QWidget* page) {
     for (QLabel* label : {totalCount_, selectedCount_}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    addLabel(band, QStringLiteral("EXPORT dat na Kobrenta"), QRect(354, 4, 260, 24), kNavy,
-             [] {
-                 QFont font = pixelFont(17, true, QStringLiteral("Arial"));
-                 font.setItalic(true);
-                 return font;
-             }())
-        ->setObjectName(QStringLiteral("Label1"));
-    addLabel(band, QStringLiteral("Melvaron  - 7.10.2006"), QRect(640, 8, 140, 18), Qt::white,
-             pixelFont(11))
-        ->setObjectName(QStringLiteral("Label2"));
-    navigator_ = new DbNavigator(band);
-    navigator_->setObjectName(QStringLiteral("DBNavigator1"));
-    navigator_->setGeometry(354, 31, 430, 26);
-    buildProgressPanel(band);
 }
 
 // The progress panel of a send: hidden until the upload shows it, over the title and the
@@ -167,20 +172,25 @@ void MainWindow::buildProgressPanel(QWidget* band) {
     gauge->setObjectName(QStringLiteral("Gauge1"));
     gauge->setGeometry(13, 11, 308, 20);
     gauge->setValue(0);
-    const QFont small = pixelFont(11);
-    const QFont smallBold = pixelFont(11, true);
-    addLabel(panel, QString::fromUtf8("Přeneseno:"), QRect(13, 37, 60, 14), Qt::blue, small)
-        ->setObjectName(QStringLiteral("Label28"));
-    addLabel(panel, QString::fromUtf8("Přeneseno:"), QRect(73, 38, 86, 14), kRed, smallBold)
-        ->setObjectName(QStringLiteral("LabelPreneseno"));
-    addLabel(panel, QString::fromUtf8("Zbývající čas:"), QRect(161, 38, 70, 14), Qt::blue, small)
-        ->setObjectName(QStringLiteral("Label29"));
-    addLabel(panel, QString::fromUtf8("Čas"), QRect(232, 38, 56, 14), kRed, smallBold)
-        ->setObjectName(QStringLiteral("LabelZbyvCas"));
-    addLabel(panel, QString::fromUtf8("Přenos:"), QRect(290, 38, 40, 14), Qt::blue, small)
-        ->setObjectName(QStringLiteral("Label30"));
-    addLabel(panel, QStringLiteral("Rychlost"), QRect(331, 38, 74, 14), kRed, smallBold)
-        ->setObjectName(QStringLiteral("LabelRychlost"));
+    struct PanelLabel {
+        const char* name;
+        const char* text;
+        QRect where;
+        bool value; // red and bold: a figure of the transfer
+    };
+    const PanelLabel labels[] = {
+        {"Label28", "Přeneseno:", QRect(13, 37, 60, 14), false},
+        {"LabelPreneseno", "Přeneseno:", QRect(73, 38, 86, 14), true},
+        {"Label29", "Zbývající čas:", QRect(161, 38, 70, 14), false},
+        {"LabelZbyvCas", "Čas", QRect(232, 38, 56, 14), true},
+        {"Label30", "Přenos:", QRect(290, 38, 40, 14), false},
+        {"LabelRychlost", "Rychlost", QRect(331, 38, 74, 14), true},
+    };
+    for (const PanelLabel& label : labels) {
+        addLabel(panel, QString::fromUtf8(label.text), label.where, label.value ? kRed : Qt::blue,
+                 pixelFont(11, label.value))
+            ->setObjectName(QString::fromLatin1(label.name));
+    }
     auto* stop = addButton(panel, "BitBtnStop", "STOP", QRect(324, 10, 78, 25));
     stop->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     stop->setToolTip(QString::fromUtf8("Přerušit přenos dat na dLumo"));
@@ -192,51 +202,62 @@ void MainWindow::buildDetail(QWidget* page) {
     panel->setObjectName(QStringLiteral("PanelDetail"));
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setGeometry(10, 398, 530, 132);
-    auto addText = [&](DbText* text, const QRect& where, const QFont& font) {
-        text->setParent(panel);
-        text->setGeometry(where);
-        text->setFont(font);
-        colour(text, QPalette::WindowText, kNavy);
-        detailTexts_.push_back(text);
-        return text;
-    };
-    auto* headline = addText(new DbText("ZNACKA_TYP"), QRect(6, 2, 340, 20),
-                             pixelFont(16, true, QStringLiteral("Arial")));
+    auto* headline = addDetailText(panel, new DbText("ZNACKA_TYP"), QRect(6, 2, 340, 20),
+                                   pixelFont(16, true, QStringLiteral("Arial")));
     headline->setObjectName(QStringLiteral("DBTextZnackaTyp"));
     colour(headline, QPalette::WindowText, kRed);
-    const QFont caption = pixelFont(13);
-    struct Row {
-        const char* caption;
-        const char* field;
-        int x;
-        int y;
-        bool bold;
-    };
-    const Row rows[] = {
-        {"zak č.:", "CJ", 6, 24, true},      {"vyrobeno:", "DATUM_VYROBY", 6, 42, true},
-        {"najeto:", "NAJETO", 6, 60, true},  {"palivo:", "PALIVO", 176, 24, false},
-        {"barva:", "BARVA", 176, 42, false}, {"STK do:", "STK_DO", 176, 60, true},
-    };
-    for (const Row& row : rows) {
-        addLabel(panel, QString::fromUtf8(row.caption), QRect(row.x, row.y, 64, 18), Qt::black,
-                 caption);
-        addText(new DbText(row.field), QRect(row.x + 66, row.y, 96, 18), pixelFont(11, row.bold))
-            ->setObjectName(QStringLiteral("DBText_") + QLatin1String(row.field));
-    }
-    addLabel(panel, QStringLiteral("cena:"), QRect(350, 2, 40, 20), Qt::black, caption);
-    addText(new DbText("CENA_VOZIDLA"), QRect(390, 2, 134, 20),
-            pixelFont(16, true, QStringLiteral("Arial")))
-        ->setObjectName(QStringLiteral("DBText_CENA_VOZIDLA"));
-    addLabel(panel, QString::fromUtf8("obsah/výk.:"), QRect(346, 24, 70, 18), Qt::black, caption);
-    addText(new DbText(obsahVykon), QRect(416, 24, 110, 18), pixelFont(11))
-        ->setObjectName(QStringLiteral("DBText_OBSAH_VYKON"));
-    addLabel(panel, QString::fromUtf8("pozn.:"), QRect(6, 78, 40, 16), Qt::black, caption);
-    addText(new DbText("VYBAVA_DO_POZNAMKY"), QRect(48, 78, 476, 16), pixelFont(11))
-        ->setObjectName(QStringLiteral("DBText_VYBAVA_DO_POZNAMKY"));
+    buildDetailValues(panel);
     equipment_ = new DbMemo("VYBAVA", panel);
     equipment_->setObjectName(QStringLiteral("DBMemo1"));
     equipment_->setAccessibleName(QString::fromUtf8("Výbava vozidla"));
     equipment_->setGeometry(6, 96, 518, 32);
+    buildFlagBoxes(panel);
+}
+
+DbText* MainWindow::addDetailText(QWidget* panel, DbText* text, const QRect& where,
+                                  const QFont& font) {
+    text->setParent(panel);
+    text->setGeometry(where);
+    text->setFont(font);
+    colour(text, QPalette::WindowText, kNavy);
+    detailTexts_.push_back(text);
+    return text;
+}
+
+// Each value of the current vehicle beside its caption.
+void MainWindow::buildDetailValues(QWidget* panel) {
+    struct Value {
+        const char* caption;
+        const char* field; // nullptr: volume and power together
+        QRect captionAt;
+        QRect valueAt;
+        QFont font;
+    };
+    const QFont arial = pixelFont(16, true, QStringLiteral("Arial"));
+    const Value values[] = {
+        {"cena:", "CENA_VOZIDLA", QRect(350, 2, 40, 20), QRect(390, 2, 134, 20), arial},
+        {"zak č.:", "CJ", QRect(6, 24, 64, 18), QRect(72, 24, 96, 18), pixelFont(11, true)},
+        {"vyrobeno:", "DATUM_VYROBY", QRect(6, 42, 64, 18), QRect(72, 42, 96, 18),
+         pixelFont(11, true)},
+        {"najeto:", "NAJETO", QRect(6, 60, 64, 18), QRect(72, 60, 96, 18), pixelFont(11, true)},
+        {"obsah/výk.:", nullptr, QRect(346, 24, 70, 18), QRect(416, 24, 110, 18), pixelFont(11)},
+        {"palivo:", "PALIVO", QRect(176, 24, 64, 18), QRect(242, 24, 96, 18), pixelFont(11)},
+        {"barva:", "BARVA", QRect(176, 42, 64, 18), QRect(242, 42, 96, 18), pixelFont(11)},
+        {"STK do:", "STK_DO", QRect(176, 60, 64, 18), QRect(242, 60, 96, 18), pixelFont(11, true)},
+        {"pozn.:", "VYBAVA_DO_POZNAMKY", QRect(6, 78, 40, 16), QRect(48, 78, 476, 16),
+         pixelFont(11)},
+    };
+    for (const Value& value : values) {
+        addLabel(panel, QString::fromUtf8(value.caption), value.captionAt, Qt::black,
+                 pixelFont(13));
+        DbText* text = value.field != nullptr ? new DbText(value.field) : new DbText(obsahVykon);
+        addDetailText(panel, text, value.valueAt, value.font)
+            ->setObjectName(QStringLiteral("DBText_") +
+                            QLatin1String(value.field != nullptr ? value.field : "OBSAH_VYKON"));
+    }
+}
+
+void MainWindow::buildFlagBoxes(QWidget* panel) {
     const char* flags[][2] = {{"CheckBoxLPG", "LPG"},
                               {"CheckBoxMetal", "Metalíza"},
                               {"CheckBoxServisKn", "Servisní kn."},
