@@ -124,7 +124,7 @@ void MainWindow::buildHeader(QWidget* page) {
     colour(band, QPalette::Window, kRed);
     band->setGeometry(0, 0, 790, 62);
     auto* logo = new QLabel(band);
-    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setObjectName(QStringLiteral("ImageLogo"));
     logo->setAccessibleName(QString::fromUtf8("Logo Kobrenta"));
     logo->setPixmap(logoPicture());
     logo->setGeometry(4, 2, 205, 57);
