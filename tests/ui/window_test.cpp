@@ -6,6 +6,7 @@
 #include "stock/exporttable.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/uifixture.h"
+#include "ui/photodialog.h"
 #include "ui/selection.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace kobrenta;
 using namespace kobrenta::test;
@@ -116,6 +118,8 @@ private slots:
     void flagBoxesFollowTheCurrentVehicle();
     void deleteAsksAndForgetsTheKey();
     void escapeClosesTheWindow();
+    void photoButtonAndDoubleClickOpenTheCurrentVehicle();
+    void hiddenExtractionCommandTellsItsFile();
     void limitChangesWhenLeavingTheComboBox();
     void leavingTheSettingsPageSaves();
     void switchingPagesWithoutFocusSavesNothing();
@@ -416,6 +420,47 @@ void WindowTest::escapeClosesTheWindow() {
     QTest::keyClick(&child(*window, "Button7"), Qt::Key_Escape);
     QVERIFY(!window->isVisible());
     QVERIFY(!std::filesystem::exists(demo.settingsFile()));
+}
+
+void WindowTest::photoButtonAndDoubleClickOpenTheCurrentVehicle() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    VehicleGrid& grid = gridOf(*window);
+    PhotoDialog& dialog = window->photoDialog();
+    auto* title = dialog.findChild<QLabel*>(QStringLiteral("DBTextZnacka"));
+    QStringList shown;
+    auto recordAndClose = [&] {
+        QTimer::singleShot(0, &dialog, [&] {
+            shown << title->text();
+            dialog.close();
+        });
+    };
+    window->query()->moveTo(3);
+    recordAndClose();
+    click(*window, "BitBtnFOTO");
+    const QRect row5 = grid.visualRect(grid.model()->index(5, 4));
+    recordAndClose();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, row5.center());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, row5.center());
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], utf8(window->query()->recordAt(3).text("ZNACKA_TYP")));
+    QCOMPARE(shown[1], utf8(window->query()->recordAt(5).text("ZNACKA_TYP")));
+    QCOMPARE(window->query()->position(), std::size_t{5});
+}
+
+void WindowTest::hiddenExtractionCommandTellsItsFile() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    const auto file = demo.dir().path() / "demo" / "PRG" / "ASCII_DLumo.TXT";
+    std::filesystem::remove(file);
+    click(*window, "Button3");
+    QVERIFY(std::filesystem::exists(file));
+    QCOMPARE(feedback.messages.back().title, QString::fromUtf8("Upozornění ..."));
+    QCOMPARE(feedback.messages.back().text,
+             QString::fromUtf8("Soubor ASCII_DLumo.TXT byl vytvořen."));
 }
 
 void WindowTest::limitChangesWhenLeavingTheComboBox() {
