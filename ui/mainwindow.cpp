@@ -161,6 +161,8 @@ void MainWindow::loadStockAndMarks() {
             loadStock(state_, *stock_);
         } catch (const Error& error) {
             failure = error;
+        } catch (const std::exception& error) {
+            failure = Error(cp1250::fromUtf8(error.what()));
         }
         selection_->restoreMarks();
     }
