@@ -118,6 +118,7 @@ private slots:
     void flagBoxesFollowTheCurrentVehicle();
     void deleteAsksAndForgetsTheKey();
     void escapeClosesTheWindow();
+    void tabOrderFollowsTheLayout();
     void photoButtonAndDoubleClickOpenTheCurrentVehicle();
     void hiddenExtractionCommandTellsItsFile();
     void limitChangesWhenLeavingTheComboBox();
@@ -214,6 +215,10 @@ void WindowTest::startRestoresMarksAndCounts() {
     QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
     QCOMPARE(countTrue(storedMarks(*window)), 3);
     QCOMPARE(warningsIn(feedback), 0);
+    // A later activation (after a dialog, say) does not start again.
+    markRows(*window, {8});
+    window->FormActivate();
+    QCOMPARE(gridOf(*window).markedCount(), std::size_t{4});
 }
 
 void WindowTest::startWithMoreMarksThanTheLimitWarnsOnce() {
@@ -420,6 +425,37 @@ void WindowTest::escapeClosesTheWindow() {
     QTest::keyClick(&child(*window, "Button7"), Qt::Key_Escape);
     QVERIFY(!window->isVisible());
     QVERIFY(!std::filesystem::exists(demo.settingsFile()));
+}
+
+// The Tab key visits the vehicle page's controls as they are laid out: the navigator in the
+// header, the grid, the flag boxes beside the vehicle, then the command buttons.
+void WindowTest::tabOrderFollowsTheLayout() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    QStringList visited;
+    QWidget* widget = window.get();
+    for (int i = 0; i < 200; ++i) {
+        widget = widget->nextInFocusChain();
+        const bool tabStop = (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() &&
+                             widget->isEnabled() && !widget->objectName().isEmpty();
+        if (tabStop && !visited.contains(widget->objectName())) {
+            visited << widget->objectName();
+        }
+    }
+    const QStringList expected = {
+        "NavNext",     "NavLast",       "NavDelete",          "NavRefresh",       "DBGrid1",
+        "CheckBoxLPG", "CheckBoxMetal", "CheckBoxServisKn",   "CheckBoxPrvniMaj", "Button7",
+        "Button8",     "Button6",       "SpeedButtonVybrane", "BitBtnFOTO",       "BitBtn3",
+        "BitBtn4"};
+    QStringList inOrder;
+    for (const QString& name : visited) {
+        if (expected.contains(name)) {
+            inOrder << name;
+        }
+    }
+    QCOMPARE(inOrder, expected);
 }
 
 void WindowTest::photoButtonAndDoubleClickOpenTheCurrentVehicle() {
