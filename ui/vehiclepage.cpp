@@ -108,8 +108,10 @@ void MainWindow::connectSelection() {
     connect(navigator_, &DbNavigator::deleteRequested, selection_,
             &VehicleSelection::deleteCurrent);
     connect(navigator_, &DbNavigator::refreshRequested, this, [this] {
-        guarded([this] { stock_->query().refresh(); });
-        selection_->refreshTotalCount();
+        if (stock_) {
+            guarded([this] { stock_->query().refresh(); });
+            selection_->refreshTotalCount();
+        }
     });
     for (std::size_t i = 0; i < flagBoxes_.size(); ++i) {
         connect(flagBoxes_[i], &QCheckBox::clicked, selection_,
