@@ -1,11 +1,13 @@
 #include "app/batch.h"
 
+#include "app/batchsend.h"
 #include "app/consolefeedback.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/paths.h"
 #include "installation/directories.h"
 #include "stock/extraction.h"
+#include "workflow/feedstep.h"
 #include "workflow/startup.h"
 #include "workflow/stockload.h"
 
@@ -21,26 +23,44 @@ void extractStep(ConsoleFeedback&) {
     extractStock(state.directories, state.aliases);
 }
 
-void loadStep(ConsoleFeedback& console) {
-    RunState state = readStartFiles(programDirectory());
-    loadStartSettings(state);
-    OpenStock stock(state);
-    const StockCounts counts = loadStock(state, stock);
+void printCounts(ConsoleFeedback& console, const StockCounts& counts, int selectionLimit) {
     console.line(selectedCountText(counts.marked));
     if (counts.limitExceeded) {
-        console.warn(warningTitle(), limitWarningText(state.settings.selectionLimit));
+        console.warn(warningTitle(), limitWarningText(selectionLimit));
     }
     console.line(totalCountText(counts.total));
 }
 
+void loadStep(ConsoleFeedback& console) {
+    RunState state = readStartFiles(programDirectory());
+    loadStartSettings(state);
+    OpenStock stock(state);
+    printCounts(console, loadStock(state, stock), state.settings.selectionLimit);
+}
+
+// The feed as the send would write it, with the settings file's values as the live settings;
+// prg.ddd is left in the program directory.
+void feedStep(ConsoleFeedback& console) {
+    RunState state = readStartFiles(programDirectory());
+    loadStartSettings(state);
+    OpenStock stock(state);
+    printCounts(console, loadStock(state, stock), state.settings.selectionLimit);
+    const FeedResult feed = writeFeedStep(state, stock, feedSettingsOf(state.settings), console);
+    console.line("Inzerce " + fromFsPath(feed.feedFile) +
+                 cp1250::fromUtf8(": vozidel " + std::to_string(feed.vehicles) +
+                                  ", fotografií odkazem " + std::to_string(feed.photosReferenced) +
+                                  ", vložených " + std::to_string(feed.photosEmbedded)));
+}
+
 } // namespace
 
-int runBatch(std::string_view step) {
+int runBatch(std::string_view step, bool forced) {
     static const std::map<std::string_view, std::function<void(ConsoleFeedback&)>> steps = {
-        {"extract", extractStep},
-        {"load", loadStep},
+        {"extract", extractStep}, {"feed", feedStep},       {"history", historyStep},
+        {"load", loadStep},       {"preview", previewStep}, {"send", sendStep},
     };
     ConsoleFeedback console;
+    console.setForced(forced);
     const auto it = steps.find(step);
     if (it == steps.end()) {
         console.line(cp1250::fromUtf8("Neznámý krok dávkového režimu: " + std::string(step)));

@@ -1,11 +1,32 @@
 // kobrenta-export: publishes a used-car dealer's stock as classified ads.
 // The entry only wires things together: without the launch argument it ends silently;
-// with "--batch STEP" it runs the step without a window.
+// with "--batch STEP" it runs the step without a window; otherwise it opens the main window.
 
 #include "app/batch.h"
+#include "installation/directories.h"
+#include "ui/mainwindow.h"
+#include "ui/messageboxes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <string_view>
+
+namespace {
+
+int runWindow(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    kobrenta::MessageBoxes boxes;
+    kobrenta::MainWindow window(kobrenta::programDirectory(), boxes);
+    boxes.setOwner(&window);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    }
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 2 || std::string_view(argv[1]) != kobrenta::kLaunchArgument) {
@@ -13,8 +34,8 @@ int main(int argc, char* argv[]) {
     }
     if (argc >= 3 && std::string_view(argv[2]) == "--batch") {
         QCoreApplication app(argc, argv);
-        return kobrenta::runBatch(argc >= 4 ? argv[3] : "");
+        const bool forced = argc >= 5 && std::string_view(argv[4]) == "--force";
+        return kobrenta::runBatch(argc >= 4 ? argv[3] : "", forced);
     }
-    // The window arrives with the main window; until then there is nothing to show.
-    return 0;
+    return runWindow(argc, argv);
 }

@@ -13,6 +13,18 @@ namespace kobrenta::builtin {
 inline constexpr std::string_view kAdServerFtpHost = "ftp.kobrenta.cz";
 // The photo host's FTP host before FTP_Host.ddd is read.
 inline constexpr std::string_view kPhotoHostFtpHost = "ftp.vendrix.cz";
+// Host of the ad server's import address.
+inline constexpr std::string_view kImportHost = "www.kobrenta.cz";
+// The photo host's web address under which each dealer's photos are published.
+inline constexpr std::string_view kPhotoBaseUrl = "http://foto.vendrix.cz/";
+// The photo host's credentials file.
+inline constexpr std::string_view kCredentialsUrl = "http://info.tebla.cz/config/Tebla.zip";
+// The built-in account of the photo host (its password: photoHostPassword()).
+inline constexpr std::string_view kPhotoHostUserName = "utexpkzafb";
+// Keys of the three scrambled lines of the credentials file: host, user name, password.
+inline constexpr std::string_view kCredentialsHostKey = "4827";
+inline constexpr std::string_view kCredentialsUserKey = "613";
+inline constexpr std::string_view kCredentialsPasswordKey = "90514";
 // Default of settings line 4: the placeholder user name on the ad server.
 inline constexpr std::string_view kPlaceholderUserName = "novy_prodejce";
 // Default of settings line 7: the FTP user name.

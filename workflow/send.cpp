@@ -5,9 +5,11 @@
 #include "base/feedback.h"
 #include "base/paths.h"
 #include "installation/builtins.h"
+#include "installation/servery.h"
 #include "transfer/zippacker.h"
 #include "workflow/feedchanges.h"
 #include "workflow/importcall.h"
+#include "workflow/startup.h"
 
 #include <filesystem>
 
@@ -59,6 +61,18 @@ void removeFeed(const SendFiles& files) noexcept {
 }
 
 } // namespace
+
+SendSettings sendSettingsOf(const RunState& state, char decimalPoint) {
+    const Settings& settings = state.settings;
+    const std::string& program = state.directories.program;
+    return {{settings.ftpServer, settings.ftpUserName, settings.ftpPassword,
+             state.transferMode == TransferMode::Passive},
+            state.clientName,
+            readServerAddresses(fsPath(program + kServerAddressesFileName)).importHost,
+            program,
+            state.directories.exportData,
+            decimalPoint};
+}
 
 Send::Send(Feedback& feedback, SendView& view, FtpConnection& ftp, ZipPacker& packer)
     : feedback_(feedback)
@@ -146,7 +160,8 @@ void Send::connect(const SendSettings& settings) {
         }
         feedback_.warn(warningTitle(),
                        text("Nepodařilo se připojit k serveru Kobrenta, zkontrolujte připojení "
-                            "k internetu a znovu vyzkoušejte"));
+                            "k internetu a znovu vyzkoušejte"),
+                       TextAlign::Right);
         throw;
     }
 }

@@ -20,6 +20,8 @@
 
 namespace kobrenta {
 
+struct RunState;
+
 class ZipPacker;
 
 // What the window shows of a send besides its message boxes.
@@ -48,6 +50,10 @@ struct SendSettings {
     std::string exportDataDir; // ends in "/"; holds the send history
     char decimalPoint = '.';
 };
+
+// The send's settings from the settings file and the start files: what the batch mode uses,
+// where the window reads its edit boxes instead. `decimalPoint` is the locale's.
+SendSettings sendSettingsOf(const RunState& state, char decimalPoint);
 
 enum class SendOutcome {
     Declined,     // the user answered No: prg.ddd stays for a later upload

@@ -1,17 +1,25 @@
-// The batch step "load" end to end: kobrenta-demo builds an installation, the program copied
-// into it runs as a process, and the export table is read through a connection of the test's
-// own.
+// The batch steps "load", "feed" and "send" (with "preview" and "history") end to end:
+// kobrenta-demo builds an installation, the program copied into it runs as a process, and the
+// export table is read through a connection of the test's own.
 
 #include "base/cp1250.h"
+#include "base/scramble.h"
+#include "base/textfile.h"
+#include "installation/builtins.h"
+#include "serverprocess.h"
+#include "tests/feed/feedfixture.h"
 #include "tests/stock/tablesupport.h"
+#include "tests/support/standinserver.h"
 #include "tests/support/testutil.h"
 #include "tools/demo/demostock.h"
+#include "tools/demo/installation.h"
 
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sys/wait.h>
 
 using namespace kobrenta;
@@ -208,4 +216,217 @@ TEST_F(BatchLoad, WithoutTheLaunchArgumentNothingHappens) {
         EXPECT_EQ(outcome.out + outcome.err, "") << testing::PrintToString(args);
     }
     EXPECT_EQ(snapshot(root), before);
+}
+
+namespace {
+
+// The batch step "feed" on the demo installation, its stand-in photo host served by pyftpdlib
+// and http.server on ports of their own: the addresses the demo writes for the fixed ports of
+// the stand-in ad server are pointed at them.
+class BatchFeed : public BatchLoad {
+protected:
+    void SetUp() override {
+        BatchLoad::SetUp();
+        photoHost.emplace("photo_host_server.py",
+                          std::vector<std::string>{(root / "adserver/ftp").string(), "--user",
+                                                   demo::kPhotoHostUser, "--password",
+                                                   demo::kPhotoHostPassword});
+        web.emplace("http_server.py", std::vector<std::string>{(root / "adserver/http").string()});
+        writeAddresses(photoHost->host(), web->host());
+    }
+
+    void writeAddresses(const std::string& ftp, const std::string& http) {
+        writeTextFile(root / "PRG/Servery.ini",
+                      {"[Foto]", "FtpHost=" + ftp, "BaseUrl=http://" + http + "/foto/",
+                       "CredentialsUrl=http://" + http + "/config/Tebla.zip"});
+        writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
+        const auto hidden = [](const std::string& plain, std::string_view key) {
+            return scramble(plain, key, ScrambleDirection::Subtract);
+        };
+        writeTextFile(root / "adserver/http/config/Tebla.zip",
+                      {"1", hidden(ftp, builtin::kCredentialsHostKey),
+                       hidden(demo::kPhotoHostUser, builtin::kCredentialsUserKey),
+                       hidden(demo::kPhotoHostPassword, builtin::kCredentialsPasswordKey)});
+    }
+
+    Outcome feed() { return program({"CAR-EXP", "--batch", "feed"}); }
+    fs::path feedFile() const { return root / "PRG/prg.ddd"; }
+
+    std::optional<test::ServerProcess> photoHost;
+    std::optional<test::ServerProcess> web;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(BatchFeed, WritesTheMarkedVehiclesWithReferencedAndEmbeddedPhotos) {
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1], keys[2], keys[3]});
+    const Outcome outcome = feed();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string feed = readBytes(feedFile());
+    EXPECT_EQ(occurrences(feed, "    <car>\r\n"), 4u);
+    EXPECT_EQ(occurrences(feed, "<url>http://" + web->host() + "/foto/autonovak/obr/"), 4u);
+    EXPECT_GT(occurrences(feed, "          <b64>"), 0u);
+    EXPECT_EQ(test::schemaErrors(feedFile()), "");
+    EXPECT_EQ(readBytes(root / "PRG/Obr_FTP_List.txt").find("24001_1.JPG\r\n"), 0u);
+    EXPECT_FALSE(fs::exists(root / "PRG/Tebla_info.zip"));
+    EXPECT_NE(outcome.err.find(counts(4, keys.size())), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("Inzerce " + feedFile().string() +
+                               ": vozidel 4, fotografií odkazem 4, vložených "),
+              std::string::npos)
+        << outcome.err;
+}
+
+// Without valid credentials the listing logs in with the built-in account on the host of
+// FTP_Host.ddd.
+TEST_F(BatchFeed, InvalidCredentialsFallBackToTheBuiltInAccount) {
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0]});
+    photoHost.emplace("photo_host_server.py",
+                      std::vector<std::string>{(root / "adserver/ftp").string(), "--user",
+                                               std::string(builtin::kPhotoHostUserName),
+                                               "--password", builtin::photoHostPassword()});
+    writeAddresses("127.0.0.1:1", web->host());
+    writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {photoHost->host()});
+    writeTextFile(root / "adserver/http/config/Tebla.zip", {"1 ", "x", "y", "z"});
+    const Outcome outcome = feed();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // The vehicle's first two photos lie on the photo host.
+    EXPECT_EQ(occurrences(readBytes(feedFile()), "<url>"), 2u);
+    EXPECT_FALSE(fs::exists(root / "PRG/Tebla_info.zip"));
+}
+
+TEST_F(BatchFeed, PhotoHostDownEndsTheStepBeforeTheFeed) {
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0]});
+    photoHost.reset();
+    web.reset();
+    const Outcome outcome = feed();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("Varování ...\nNepodařilo se připojit k serveru Melvaron, "
+                               "zkontrolujte připojení k internetu a znovu vyzkoušejte\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(feedFile()));
+}
+
+TEST_F(BatchFeed, FailedListingWarnsAndTheFeedGoesOn) {
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0]});
+    fs::rename(root / "adserver/ftp/WWW/AutoNovak", root / "adserver/ftp/WWW/Other");
+    writeTextFile(root / "PRG/Obr_FTP_List.txt", {"OLD.JPG"});
+    const Outcome outcome = feed();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("Varování ...\nNepodařilo se načíst LISTING serveru\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(readBytes(root / "PRG/Obr_FTP_List.txt"), "OLD.JPG\r\n");
+    EXPECT_EQ(occurrences(readBytes(feedFile()), "<url>"), 0u);
+    EXPECT_EQ(test::schemaErrors(feedFile()), "");
+}
+
+namespace {
+
+// The whole send against the stand-in ad server, which also serves the photo host and the
+// credentials file, on ports of its own.
+class BatchSend : public BatchLoad {
+protected:
+    void startServer(const std::vector<std::string>& options = {}) {
+        server.emplace(root / "adserver", options);
+        const std::string ftp = server->ftpHost();
+        const std::string http = server->httpHost();
+        writeTextFile(root / "PRG/Servery.ini",
+                      {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=" + http, "[Foto]",
+                       "FtpHost=" + ftp, "BaseUrl=http://" + http + "/foto/",
+                       "CredentialsUrl=http://" + http + "/config/Tebla.zip"});
+        writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
+    }
+
+    Outcome send(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"CAR-EXP", "--batch", "send"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return program(args);
+    }
+    fs::path stored() const { return root / "adserver/ftp/kobrenta/autonovak.zip"; }
+    std::string imports() const { return readBytes(root / "adserver/import.log"); }
+
+    std::optional<test::StandInServer> server;
+};
+
+// The entries of an archive and one entry's bytes, as Python's zipfile reads them.
+std::string zipEntries(const fs::path& archive) {
+    const Outcome listing = run("/usr/bin/python3",
+                                {"-c",
+                                 "import sys,zipfile\nprint(zipfile.ZipFile(sys.argv[1])"
+                                 ".namelist())",
+                                 archive.string()},
+                                archive.parent_path());
+    return listing.out;
+}
+
+} // namespace
+
+TEST_F(BatchSend, StoresTheFeedImportsItAndKeepsTheHistory) {
+    startServer();
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1], keys[2]});
+    const Outcome outcome = send();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    EXPECT_EQ(zipEntries(stored()), "['autonovak.xml']\n");
+    const Outcome unpacked = run("unzip", {"-p", stored().string(), "autonovak.xml"}, root / "PRG");
+    EXPECT_EQ(unpacked.out, readBytes(root / "PRG/autonovak.xml"));
+    EXPECT_NE(unpacked.out.find("<id>" + keys[2] + "</id>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "PRG/prg.ddd"));
+    EXPECT_EQ(imports(), "GET /import/melvaron.php?file=autonovak.zip HTTP/1.1\n");
+    EXPECT_NE(outcome.err.find("Vozidla byla zařazena do inzerce"), std::string::npos);
+
+    const Outcome history = program({"CAR-EXP", "--batch", "history"});
+    EXPECT_EQ(history.status, 0);
+    EXPECT_NE(history.err.find(" 3        "), std::string::npos) << history.err;
+    EXPECT_NE(history.err.find("importováno 200"), std::string::npos) << history.err;
+}
+
+// A send that would take off most of the offer stops unless forced; the preview tells it
+// without sending anything.
+TEST_F(BatchSend, TheGuardStopsASendThatEmptiesTheOfferUnlessForced) {
+    startServer();
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
+    ASSERT_EQ(send().status, 0);
+    RawDb(tableFile()).exec("UPDATE dLumo SET OZNACENO = 0");
+
+    const Outcome preview = program({"CAR-EXP", "--batch", "preview"});
+    EXPECT_EQ(preview.status, 0);
+    EXPECT_NE(preview.err.find("Nová: 0, změněná: 0 (cena: 0), stažená z inzerce: 6"),
+              std::string::npos)
+        << preview.err;
+    const Outcome refused = send();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Pozor: odesláním bude z inzerce staženo 6 z 6 dosud "
+                               "inzerovaných vozidel. Opravdu odeslat?"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(occurrences(imports(), "GET "), 1u);
+    EXPECT_EQ(send({"--force"}).status, 0);
+    EXPECT_EQ(occurrences(imports(), "GET "), 2u);
+}
+
+// An import that the server does not confirm is no success.
+TEST_F(BatchSend, AnImportErrorStatusFailsTheSend) {
+    startServer({"--import-status", "500"});
+    const Outcome outcome = send();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("Server Kobrenta nepotvrdil zařazení vozidel do inzerce"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(fs::exists(stored()));
 }

@@ -173,7 +173,7 @@ TEST_F(SendTest, AFailedLoginKeepsTheFeedAndReportsTheError) {
         test::errorOf([&] { send.send(settingsFor(server, "dealer", "wrong"), 1, feedWriter()); });
     EXPECT_NE(error, "(no error)");
     EXPECT_EQ(feedback.seen.back(),
-              "Varování ...|Nepodařilo se připojit k serveru Kobrenta, zkontrolujte připojení k "
+              ">Varování ...|Nepodařilo se připojit k serveru Kobrenta, zkontrolujte připojení k "
               "internetu a znovu vyzkoušejte");
     EXPECT_TRUE(std::filesystem::exists(program + "prg.ddd"));
     EXPECT_FALSE(ftp.isConnected());

@@ -1,7 +1,10 @@
 #include "tools/demo/installation.h"
 
 #include "base/cp1250.h"
+#include "base/paths.h"
+#include "base/scramble.h"
 #include "base/textfile.h"
+#include "installation/builtins.h"
 #include "tools/demo/demostock.h"
 #include "tools/stockgen/photos.h"
 #include "tools/stockgen/stocktables.h"
@@ -30,6 +33,13 @@ struct Layout {
     fs::path exportData() const { return root / "WWW_Export" / "Data"; }
     fs::path settings() const { return exportData() / "Setting"; }
     fs::path exportTable() const { return root / "WWW_Export" / "DB"; }
+    fs::path adServer() const { return root / "adserver"; }
+    fs::path ftpPhotos(const std::string& client) const {
+        return adServer() / "ftp" / "WWW" / client / "Obr";
+    }
+    fs::path webPhotos(const std::string& client) const {
+        return adServer() / "http" / "foto" / client / "obr";
+    }
 };
 
 std::string cp(const char* utf8) {
@@ -204,6 +214,68 @@ void writeAktual(const Layout& layout, const std::vector<std::vector<StockVehicl
     writeLines(layout.exportData() / "Aktual.txt", lines);
 }
 
+// The photo host's credentials file: the marker, then the host, user and password scrambled
+// so that the program's unscrambling (adding with each line's key) gives them back.
+std::vector<std::string> credentialsLines() {
+    const auto hidden = [](const std::string& plain, std::string_view key) {
+        return scramble(plain, key, ScrambleDirection::Subtract);
+    };
+    return {"1", hidden("127.0.0.1:" + std::to_string(kFtpPort), builtin::kCredentialsHostKey),
+            hidden(kPhotoHostUser, builtin::kCredentialsUserKey),
+            hidden(kPhotoHostPassword, builtin::kCredentialsPasswordKey)};
+}
+
+// The host file name of a photo line, as the records refresh derives it.
+std::string hostName(const std::string& photoLine) {
+    return cp1250::toUpper(fileNamePart(withSlashes(photoLine)));
+}
+
+void copyPhoto(const fs::path& from, const std::vector<fs::path>& folders,
+               const std::string& name) {
+    for (const fs::path& folder : folders)
+        fs::copy_file(from, folder / cp1250::toUtf8(name), fs::copy_options::overwrite_existing);
+}
+
+// The photo host of the stand-in ad server: for every second vehicle of database 1 with photos,
+// its first two photos lie there under their host names (the vehicle with only _MAX photos
+// under the large variant's name), so a feed holds referenced and embedded photos. They lie in
+// the FTP tree the listing reads and below the photo base address of the web server.
+void writePhotoHost(const Layout& layout, const std::vector<StockVehicle>& stock) {
+    const std::string client = "AutoNovak";
+    const std::vector<fs::path> folders = {layout.ftpPhotos(client),
+                                           layout.webPhotos(cp1250::toLower(client))};
+    for (const fs::path& folder : folders)
+        fs::create_directories(folder);
+    bool take = true;
+    for (const StockVehicle& vehicle : stock) {
+        if (vehicle.stavZakazky != cp("nabízeno") || vehicle.fotky.empty())
+            continue;
+        for (std::size_t slot = 0; take && slot < 2 && slot < vehicle.fotky.size(); ++slot) {
+            const fs::path local =
+                layout.stockData(1) / cp1250::toUtf8(withSlashes(vehicle.fotky[slot]));
+            std::string name = hostName(vehicle.fotky[slot]);
+            if (photoVariantsOf(vehicle).front() == "_MAX")
+                name = name.substr(0, name.size() - 4) + "_MAX.JPG";
+            copyPhoto(local, folders, name);
+        }
+        take = !take;
+    }
+    writeLines(layout.adServer() / "http" / "config" / "Tebla.zip", credentialsLines());
+}
+
+// The stand-in ad server's FTP accounts (tools/standin/adserver.py): the dealer's, whose
+// home receives the archives (the password of a fresh installation and the one every
+// settings save writes), and the photo host's, from its credentials file and built in.
+void writeServerAccounts(const Layout& layout) {
+    const std::string dealer(builtin::kFtpUserName);
+    writeLines(layout.adServer() / "accounts.txt",
+               {dealer + "\t" + builtin::defaultFtpPassword() + "\tkobrenta",
+                dealer + "\t" + builtin::fixedFtpPassword() + "\tkobrenta",
+                std::string(kPhotoHostUser) + "\t" + kPhotoHostPassword + "\t.\telr",
+                std::string(builtin::kPhotoHostUserName) + "\t" + builtin::photoHostPassword() +
+                    "\t.\telr"});
+}
+
 fs::path withoutTrailingSeparator(const fs::path& dir) {
     const fs::path normal = fs::absolute(dir).lexically_normal();
     return normal.has_filename() || normal == normal.root_path() ? normal : normal.parent_path();
@@ -228,6 +300,8 @@ void createDemoInstallation(const fs::path& dir, const fs::path& program) {
     writeHostSettings(layout);
     writeExportSettings(layout);
     writeAktual(layout, stocks);
+    writePhotoHost(layout, stocks.front());
+    writeServerAccounts(layout);
     fs::create_directories(layout.exportTable());
 }
 

@@ -30,14 +30,11 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-try:
-    from windowsftp import WindowsPathsFTPHandler as BaseHandler
-except ImportError:  # the photo host's Windows-style paths are not needed by every test
-    BaseHandler = FTPHandler
+from windowsftp import WindowsFTPHandler  # noqa: E402  (the photo host's "\" paths)
 
 IMPORT_PATH = "/import/melvaron.php"
 
@@ -161,7 +158,7 @@ def main():
     accounts = Accounts(root)
     dealer = args.dealer or next(iter(accounts.passwords), "")
 
-    class Handler(BaseHandler):
+    class Handler(WindowsFTPHandler):
         authorizer = accounts
         auth_failed_timeout = 0
         permit_foreign_addresses = False

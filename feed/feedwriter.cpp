@@ -1,0 +1,212 @@
+#include "feed/feedwriter.h"
+
+#include "base/cp1250.h"
+#include "base/paths.h"
+#include "feed/md5.h"
+#include "feed/outputfile.h"
+#include "feed/photoencoding.h"
+#include "feed/photolists.h"
+#include "feed/vehiclefields.h"
+#include "feed/xmltext.h"
+#include "stock/vehiclequery.h"
+
+#include <array>
+
+namespace kobrenta {
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+
+struct Element {
+    std::string_view tag;
+    std::string_view field;
+};
+
+constexpr std::array<Element, 27> kVehicleElements = {{
+    {"id", "CJ"},
+    {"kind", "DRUH_VOZIDLA"},
+    {"manufacturer", "ZNACKA"},
+    {"model", "MODEL"},
+    {"type", "TYP"},
+    {"color", "BARVA_XML"},
+    {"state", "STAT_XML"},
+    {"fuel", "PALIVO_XML"},
+    {"tachometr_unit", "OZNACENI_KM"},
+    {"tachometr", "NAJETO"},
+    {"made_date", "DATUM_VYROBY_XML"},
+    {"engine_power", "VYKON"},
+    {"engine_volume", "OBSAH"},
+    {"typkar", "REZERVA1"},
+    {"dveri", "REZERVA2"},
+    {"pocet_mist", "REZERVA3"},
+    {"first_owner", "PRV_MAJITEL"},
+    {"service_book", "SERVIS_KN"},
+    {"lpg", "LPG"},
+    {"metallic", "METALIZA"},
+    {"stk", "STK_DO_XML"},
+    {"buy_type", "STAV_VOZIDLA_XML"},
+    {"price_base", "CENA_VOZIDLA"},
+    {"price_currency_code", "CENA_MENA"},
+    {"nehavarovano", "REZERVA4"},
+    {"doplnkova_vybava", "VYBAVA_DO_POZNAMKY"},
+    {"note", "POZNAMKA"},
+}};
+
+constexpr std::array<std::string_view, 6> kPhotoFields = {"FOTO1", "FOTO2", "FOTO3",
+                                                          "FOTO4", "FOTO5", "FOTO6"};
+constexpr std::array<std::string_view, 6> kShowFields = {"ZOB_FOTO1", "ZOB_FOTO2", "ZOB_FOTO3",
+                                                         "ZOB_FOTO4", "ZOB_FOTO5", "ZOB_FOTO6"};
+
+class FeedWriter {
+public:
+    explicit FeedWriter(const FeedInput& input)
+        : input_(input)
+        , out_(fsPath(input.programDir + kFeedFileName), OutputFile::Mode::Replace)
+        , records_(input.settings.downloadPhotos
+                       ? PhotoRecords::load(fsPath(input.programDir + kPhotoRecordsFileName))
+                       : PhotoRecords())
+        , addressStart_(input.photoBaseUrl + cp1250::toLower(input.clientName) + "/obr/") {}
+
+    FeedCounts write(VehicleQuery& query) {
+        writeHead();
+        writeVehicles(query);
+        line("  </cars>");
+        line("</cars>");
+        out_.commit();
+        return counts_;
+    }
+
+private:
+    void line(std::string_view text) {
+        out_.write(text);
+        out_.write(kEol);
+    }
+
+    void element(std::string_view indent, std::string_view tag, std::string_view value) {
+        out_.write(indent);
+        out_.write("<");
+        out_.write(tag);
+        out_.write(">");
+        out_.write(escapeXml(value));
+        out_.write("</");
+        out_.write(tag);
+        line(">");
+    }
+
+    void writeHead() {
+        line(R"(<?xml version="1.0" encoding="windows-1250" ?>)");
+        line(R"(<cars xmlns:xs="http://www.w3.org/2001/XMLSchema" >)");
+        line("  <cars>");
+        element("    ", "client", input_.settings.userName);
+        element("    ", "md5", md5Hex(input_.settings.userPassword));
+        line("    <Prodejce>");
+        writeSeller(input_.seller);
+        line("    </Prodejce>");
+    }
+
+    void writeSeller(const SellerHeader& s) {
+        constexpr std::string_view indent = "      ";
+        element(indent, "Firma", s.firma);
+        element(indent, "Popis_cinnosti", s.popisCinnosti);
+        element(indent, "UliceCP", s.uliceCp);
+        element(indent, "PSC", s.psc);
+        element(indent, "Mesto", s.mesto);
+        element(indent, "Region", s.region);
+        element(indent, "Telefon", s.telefon);
+        element(indent, "Fax", s.fax);
+        element(indent, "Mobil", s.mobil);
+        // The ad server has always received the address followed by one blank.
+        element(indent, "Email", s.email + " ");
+        element(indent, "WEB", s.web);
+        element(indent, "Akcni_nabidka", s.akcniNabidka);
+        element(indent, "Provozni_doba", s.provozniDoba);
+        element(indent, "Popis_rozsireny", s.popisRozsireny);
+    }
+
+    void writeVehicles(VehicleQuery& query) {
+        hostList_ = HostPhotoList::load(fsPath(input_.programDir + kHostPhotoListFileName));
+        const UpdatesSuspended suspended(query);
+        for (query.first(); !query.eof(); query.next()) {
+            if (vehicle::isYes(query.record(), "OZNACENO")) {
+                writeCar(query.record());
+            }
+        }
+    }
+
+    void writeCar(const ExportRecord& car) {
+        line("    <car>");
+        for (const Element& e : kVehicleElements) {
+            element("      ", e.tag, vehicle::text(car, e.field));
+        }
+        writeEquipment(vehicle::text(car, "VYBAVA_XML"));
+        line("      <photos>");
+        writePhotos(car);
+        line("      </photos>");
+        line("    </car>");
+        ++counts_.vehicles;
+    }
+
+    // Each semicolon ends one item; what follows the last one is no item.
+    void writeEquipment(std::string_view codes) {
+        line("      <equipment>");
+        for (std::size_t end = codes.find(';'); end != std::string_view::npos;
+             end = codes.find(';')) {
+            element("      ", "equipment_id", codes.substr(0, end));
+            codes.remove_prefix(end + 1);
+        }
+        line("      </equipment>");
+    }
+
+    void writePhotos(const ExportRecord& car) {
+        const std::string key = vehicle::text(car, "CJ");
+        const SlotNames& names = records_.find(key.empty() ? "xxxxx" : key);
+        const std::size_t slots = input_.settings.firstPhotoOnly ? 1 : 6;
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            const std::string path = vehicle::text(car, kPhotoFields[slot]);
+            if (!path.empty() && vehicle::isYes(car, kShowFields[slot]) && isFile(path)) {
+                writePhoto(slot, path, names[slot]);
+            }
+        }
+    }
+
+    static bool isFile(const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::is_regular_file(fsPath(path), ignored);
+    }
+
+    void writePhoto(std::size_t slot, const std::string& path, const std::string& recordName) {
+        line("        <photo>");
+        const std::string hostName = chooseHostFileName(recordName, hostList_);
+        if (hostName.empty()) {
+            embedPhoto(fsPath(path));
+        } else {
+            element("          ", "url", addressStart_ + hostName);
+            ++counts_.photosReferenced;
+        }
+        line(slot == 0 ? "          <main>1</main>" : "          <main>0</main>");
+        line("        </photo>");
+    }
+
+    void embedPhoto(const std::filesystem::path& picture) {
+        out_.write("          <b64>");
+        encoder_.encode(picture, out_, fsPath(input_.programDir + kEmbeddedPhotoFileName));
+        line("</b64>");
+        ++counts_.photosEmbedded;
+    }
+
+    const FeedInput& input_;
+    OutputFile out_;
+    PhotoRecords records_;
+    HostPhotoList hostList_;
+    std::string addressStart_;
+    FeedCounts counts_;
+    PhotoEncoder encoder_;
+};
+
+} // namespace
+
+FeedCounts writeFeed(VehicleQuery& query, const FeedInput& input) {
+    return FeedWriter(input).write(query);
+}
+
+} // namespace kobrenta

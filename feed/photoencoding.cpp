@@ -1,0 +1,84 @@
+#include "feed/photoencoding.h"
+
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "feed/base64.h"
+#include "feed/outputfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace kobrenta {
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+// The working file's layout counts in blocks of 48 lines; pictures are read in whole
+// multiples of them, so a block read always ends a line.
+constexpr std::size_t kLayoutBlock = 48 * kBase64LineBytes;
+constexpr std::size_t kReadBlock = 24 * kLayoutBlock;
+
+// A picture file read block by block (other programs may read it meanwhile).
+class PictureFile {
+public:
+    explicit PictureFile(const std::filesystem::path& path)
+        : path_(path)
+        , fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) {
+            fail("Nelze otevřít soubor ");
+        }
+    }
+    ~PictureFile() { ::close(fd_); }
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    // Fills `block` as far as the file goes and returns how much; short only at the end.
+    std::size_t read(std::string& block) {
+        std::size_t filled = 0;
+        while (filled < block.size()) {
+            const ssize_t count = ::read(fd_, block.data() + filled, block.size() - filled);
+            if (count == 0) {
+                break;
+            }
+            if (count < 0 && errno != EINTR) {
+                fail("Nelze číst soubor ");
+            }
+            filled += count > 0 ? static_cast<std::size_t>(count) : 0;
+        }
+        return filled;
+    }
+
+private:
+    [[noreturn]] void fail(const char* utf8What) const {
+        throw systemError(cp1250::fromUtf8(utf8What) + shownPath(path_), errno);
+    }
+
+    std::filesystem::path path_;
+    int fd_;
+};
+
+} // namespace
+
+PhotoEncoder::PhotoEncoder()
+    : block_(kReadBlock, '\0') {}
+
+void PhotoEncoder::encode(const std::filesystem::path& picture, OutputFile& feed,
+                          const std::filesystem::path& workingFile) {
+    PictureFile source(picture);
+    OutputFile copy(workingFile, OutputFile::Mode::Overwrite);
+    // The working file gets each line end only once another line follows it.
+    std::size_t total = 0;
+    for (std::size_t count = source.read(block_); count > 0; count = source.read(block_)) {
+        encoded_.clear();
+        appendBase64Lines(std::string_view(block_).substr(0, count), encoded_);
+        feed.write(encoded_);
+        copy.write(total > 0 ? kEol : std::string_view());
+        copy.write(std::string_view(encoded_).substr(0, encoded_.size() - kEol.size()));
+        total += count;
+    }
+    copy.write(total > 0 && total % kLayoutBlock == 0 ? kEol : std::string_view());
+    copy.commit();
+}
+
+} // namespace kobrenta

@@ -1,0 +1,15 @@
+#pragma once
+
+// Values spliced into the feed: the five entity replacements, "&" first, so an entity already
+// in a value is escaped once more and goes out as the dealer typed it. Characters that XML 1.0
+// does not allow (control characters other than tab, CR and LF) are removed, so whatever a
+// stock value holds, the ad server receives a well-formed document.
+
+#include <string>
+#include <string_view>
+
+namespace kobrenta {
+
+std::string escapeXml(std::string_view text);
+
+} // namespace kobrenta

@@ -1,0 +1,587 @@
+// The main window on a demo installation: the start sequence, marking, the counts and the
+// limit warning, the filter, the flag boxes, deleting, and the settings page's saves.
+
+#include "base/paths.h"
+#include "controls/vehiclegrid.h"
+#include "stock/exporttable.h"
+#include "tests/support/testutil.h"
+#include "tests/ui/uifixture.h"
+#include "ui/photodialog.h"
+#include "ui/selection.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace kobrenta;
+using namespace kobrenta::test;
+
+namespace {
+
+const QString kSelected = QString::fromUtf8("   vybráno ");
+const QString kTotal = QStringLiteral("    celkem ");
+const QString kWarningTitle = QString::fromUtf8("Varování ...");
+
+QString limitWarning(int limit) {
+    return QString::fromUtf8("POZOR - Došlo k překročení přednastaveného limitu počtu (max. ") +
+           QString::number(limit) + QString::fromUtf8(") vozidel pro odeslání na Kobrenta");
+}
+
+VehicleGrid& gridOf(const MainWindow& window) {
+    return *window.findChild<VehicleGrid*>(QStringLiteral("DBGrid1"));
+}
+
+template <typename T = QAbstractButton> T& child(const QWidget& window, const char* name) {
+    auto* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return *found;
+}
+
+void click(const QWidget& window, const char* name) {
+    child(window, name).click();
+}
+
+// OZNACENO of every row of the table, as the file holds it (filter or not).
+std::vector<bool> storedMarks(const MainWindow& window) {
+    ExportTable table(fsPath(window.runState().directories.exportTable));
+    std::vector<bool> marks;
+    table.forEachRecord(
+        [&](const ExportRecord& record) { marks.push_back(record.isYes("OZNACENO")); });
+    return marks;
+}
+
+int countTrue(const std::vector<bool>& marks) {
+    return static_cast<int>(std::count(marks.begin(), marks.end(), true));
+}
+
+int warningsIn(const RecordingFeedback& feedback) {
+    int count = 0;
+    for (const auto& message : feedback.messages) {
+        count += message.title == kWarningTitle ? 1 : 0;
+    }
+    return count;
+}
+
+void clickIndicator(VehicleGrid& grid, int row) {
+    QHeaderView* header = grid.verticalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->width() / 2, header->sectionViewportPosition(row) + 4));
+}
+
+// Marks the vehicles at the given positions with "Označ řádek".
+void markRows(MainWindow& window, std::initializer_list<int> rows) {
+    for (int row : rows) {
+        window.query()->moveTo(static_cast<std::size_t>(row));
+        click(window, "Button7");
+    }
+}
+
+// A click on a page's tab, as the user switches pages.
+void clickTab(const MainWindow& window, int page) {
+    QTabBar* tabs = child<QTabWidget>(window, "PageControl1").tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), page);
+}
+
+void showAndActivate(MainWindow& window) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captionsAndNames();
+    void startRestoresMarksAndCounts();
+    void startWithMoreMarksThanTheLimitWarnsOnce();
+    void failedSettingsLoadLeavesAnEmptyUsableWindow();
+    void failedStockLoadKeepsTheTableAndItsMarks();
+    void indicatorClickTogglesAndUndoes();
+    void limitWarningComesOncePerRun();
+    void markAllOverTheLimit();
+    void filterListsOnlyMarkedVehicles();
+    void clearMarksUnderTheFilterClearsTheWholeTable();
+    void flagBoxesFollowTheCurrentVehicle();
+    void deleteAsksAndForgetsTheKey();
+    void escapeClosesTheWindow();
+    void tabOrderFollowsTheLayout();
+    void photoButtonAndDoubleClickOpenTheCurrentVehicle();
+    void hiddenExtractionCommandTellsItsFile();
+    void limitChangesWhenLeavingTheComboBox();
+    void leavingTheSettingsPageSaves();
+    void switchingPagesWithoutFocusSavesNothing();
+    void closingWithoutSaveButtonSavesNothing();
+    void saveButtonSavesAndCloses();
+};
+
+void WindowTest::captionsAndNames() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    MainWindow window(demo.programDir(), feedback);
+    QCOMPARE(window.windowTitle(),
+             QString::fromUtf8("Exportní modul pro inzertni server  Kobrenta"));
+    QCOMPARE(window.size(), QSize(798, 586));
+    const auto& pages = child<QTabWidget>(window, "PageControl1");
+    QCOMPARE(pages.tabText(0), QString::fromUtf8("Příprava inzerce Kobrenta"));
+    QCOMPARE(pages.tabText(1), QString::fromUtf8("Nastavení parametrů"));
+    QCOMPARE(pages.tabText(2), QString::fromUtf8("Průběh zpracování"));
+    const std::pair<const char*, const char*> captions[] = {
+        {"Button7", "Označ řádek"},
+        {"Button8", "Vyber vše"},
+        {"Button6", "Zruš značky"},
+        {"SpeedButtonVybrane", "Jen vybrané"},
+        {"BitBtnFOTO", "  Zobraz FOTO"},
+        {"BitBtn3", "Odeslat inzerci na Kobrenta"},
+        {"BitBtn4", "Zavřít"},
+        {"BitBtnUloz", "Zavřít -  ULOŽIT NASTAVENÍ"},
+        {"BitBtn1", "Zavřít"},
+        {"BitBtn5", "Přerušit přenos"},
+        {"BitBtnStop", "STOP"},
+        {"Button1", "Vytvoř databázi"},
+        {"Button4", "Vytvoř databází"},
+        {"Button9", "Vytvoř databází"},
+        {"Button2", "Načti data"},
+        {"Button3", "Vytvoř ASCII"},
+        {"BitBtn2", "Generuj XML"},
+        {"ButtonAktual", "Aktual"},
+        {"ButtonFTP", "načti FTP"},
+        {"Button5", "Odešli XML"},
+        {"CheckBoxLPG", "LPG"},
+        {"CheckBoxMetal", "Metalíza"},
+        {"CheckBoxServisKn", "Servisní kn."},
+        {"CheckBoxPrvniMaj", "První majitel"},
+        {"CheckBox_FTPrezim", "Pasivní režim přenosu"},
+        {"CheckBoxStahovatFoto", "Stahovat foto ze serveru Vendrix"},
+        {"CheckBox_JenPrvniFoto", "Odesílat jen první FOTO (přednastavení)"},
+        {"NavFirst", "První"},
+        {"NavPrior", "Předch"},
+        {"NavNext", "Další"},
+        {"NavLast", "Posled"},
+        {"NavDelete", "Smazat"},
+        {"NavRefresh", "Obnovit"},
+        {"Label28", "Přeneseno:"},
+        {"LabelZbyvCas", "Čas"},
+    };
+    for (const auto& [name, caption] : captions) {
+        QCOMPARE(textOf(window, name), QString::fromUtf8(caption));
+    }
+    for (const char* hidden : {"Button1", "Button4", "Button9", "Button2", "Button3", "BitBtn2",
+                               "ButtonAktual", "ButtonFTP", "Button5", "Panel1"}) {
+        QVERIFY2(window.findChild<QWidget*>(QString::fromLatin1(hidden))->isHidden(), hidden);
+    }
+    QVERIFY(!child(window, "BitBtn1").isEnabled());
+    QVERIFY(!child(window, "CheckBox_FTPrezim").isEnabled());
+    QVERIFY(!child<QLineEdit>(window, "KEdit_FTPserver").isEnabled());
+    QVERIFY(child<QLineEdit>(window, "KEdit_FTPHeslo").isHidden());
+    QCOMPARE(child<QLineEdit>(window, "KEdit_UzivHeslo").echoMode(), QLineEdit::Password);
+}
+
+void WindowTest::startRestoresMarksAndCounts() {
+    DemoInstallation demo;
+    std::vector<std::int64_t> marked;
+    {
+        RecordingFeedback feedback;
+        auto window = startWindow(demo, feedback);
+        QVERIFY(feedback.errors.empty());
+        QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
+        QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+        markRows(*window, {1, 4, 7});
+        for (int row : {1, 4, 7}) {
+            marked.push_back(window->query()->recordAt(static_cast<std::size_t>(row)).poradi());
+        }
+    }
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    QVERIFY(feedback.errors.empty());
+    QCOMPARE(gridOf(*window).markedCount(), std::size_t{3});
+    for (std::int64_t key : marked) {
+        QVERIFY(gridOf(*window).keyChecked(key));
+    }
+    QCOMPARE(textOf(*window, "Label16"), QString::number(3) + kSelected);
+    QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
+    QCOMPARE(countTrue(storedMarks(*window)), 3);
+    QCOMPARE(warningsIn(feedback), 0);
+    // A later activation (after a dialog, say) does not start again.
+    markRows(*window, {8});
+    window->FormActivate();
+    QCOMPARE(gridOf(*window).markedCount(), std::size_t{4});
+}
+
+void WindowTest::startWithMoreMarksThanTheLimitWarnsOnce() {
+    DemoInstallation demo;
+    {
+        RecordingFeedback feedback;
+        auto window = startWindow(demo, feedback);
+        markRows(*window, {0, 1, 2, 3});
+    }
+    demo.writeSettings("2");
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    QCOMPARE(warningsIn(feedback), 1);
+    QCOMPARE(feedback.messages.front().text, limitWarning(2));
+    QCOMPARE(textOf(*window, "Label16"), QString::number(4) + kSelected);
+}
+
+// A limit that is no whole number ends the start at the settings: the error is shown, the
+// grid stays empty and the window stays usable.
+void WindowTest::failedSettingsLoadLeavesAnEmptyUsableWindow() {
+    DemoInstallation demo;
+    demo.writeSettings("abc");
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    QCOMPARE(feedback.errors.size(), std::size_t{1});
+    QVERIFY(window->query() == nullptr);
+    QCOMPARE(gridOf(*window).model()->rowCount(), 0);
+    QCOMPARE(child<QComboBox>(*window, "KComboBoxMaxModulu").currentText(), QStringLiteral("abc"));
+    click(*window, "Button7");
+    click(*window, "Button8");
+    click(*window, "Button6");
+    click(*window, "NavDelete");
+    QCOMPARE(feedback.errors.size(), std::size_t{1});
+    QVERIFY(feedback.confirmations.empty());
+}
+
+// A stock that cannot be read ends the start with its error; the table stays as it was and
+// its marks are still shown and counted, so the count matches what a send would take.
+void WindowTest::failedStockLoadKeepsTheTableAndItsMarks() {
+    DemoInstallation demo;
+    {
+        RecordingFeedback feedback;
+        auto window = startWindow(demo, feedback);
+        markRows(*window, {2, 5});
+    }
+    writeBytes(demo.dir().path() / "demo" / "Data" / "Prehledy.DB", "not a table");
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    QCOMPARE(feedback.errors.size(), std::size_t{1});
+    QVERIFY(feedback.errors.front().contains(QStringLiteral("Prehledy")));
+    QCOMPARE(window->query()->recordCount(), std::size_t{36});
+    QCOMPARE(gridOf(*window).markedCount(), std::size_t{2});
+    QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
+    QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
+    markRows(*window, {7});
+    QCOMPARE(countTrue(storedMarks(*window)), 3);
+}
+
+void WindowTest::indicatorClickTogglesAndUndoes() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    VehicleGrid& grid = gridOf(*window);
+    const std::int64_t key = window->query()->recordAt(2).poradi();
+
+    clickIndicator(grid, 2);
+    QCOMPARE(window->query()->position(), std::size_t{2});
+    QVERIFY(grid.keyChecked(key));
+    QVERIFY(window->query()->isYes("OZNACENO"));
+    QCOMPARE(storedMarks(*window)[2], true);
+    QCOMPARE(textOf(*window, "Label16"), QString::number(1) + kSelected);
+
+    clickIndicator(grid, 2);
+    QVERIFY(!grid.keyChecked(key));
+    QCOMPARE(storedMarks(*window)[2], false);
+    QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+}
+
+void WindowTest::limitWarningComesOncePerRun() {
+    DemoInstallation demo;
+    demo.writeSettings("3");
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    markRows(*window, {0, 1, 2});
+    QCOMPARE(warningsIn(feedback), 0);
+    markRows(*window, {3});
+    QCOMPARE(warningsIn(feedback), 1);
+    QCOMPARE(feedback.messages.back().text, limitWarning(3));
+    markRows(*window, {3, 3, 4, 5});
+    QCOMPARE(warningsIn(feedback), 1);
+    QCOMPARE(textOf(*window, "Label16"), QString::number(6) + kSelected);
+}
+
+void WindowTest::markAllOverTheLimit() {
+    DemoInstallation demo;
+    demo.writeSettings("30");
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    markRows(*window, {5});
+    click(*window, "Button8");
+    QVERIFY(feedback.errors.empty());
+    QCOMPARE(warningsIn(feedback), 1);
+    QCOMPARE(gridOf(*window).markedCount(), std::size_t{36});
+    QCOMPARE(countTrue(storedMarks(*window)), 36);
+    QCOMPARE(textOf(*window, "Label16"), QString::number(36) + kSelected);
+    QCOMPARE(window->query()->position(), std::size_t{0});
+}
+
+void WindowTest::filterListsOnlyMarkedVehicles() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    markRows(*window, {3, 9});
+    auto& filter = child(*window, "SpeedButtonVybrane");
+    filter.click();
+    QVERIFY(filter.isChecked());
+    QCOMPARE(filter.text(), QString::fromUtf8("Jen vybrané"));
+    QCOMPARE(window->query()->recordCount(), std::size_t{2});
+    QCOMPARE(gridOf(*window).model()->rowCount(), 2);
+    QCOMPARE(textOf(*window, "Label15"), QString::number(2) + kTotal);
+    filter.click();
+    QCOMPARE(filter.text(), QString::fromUtf8("Zobr.všechny"));
+    QCOMPARE(window->query()->recordCount(), std::size_t{36});
+    QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
+}
+
+// The hidden vehicles lose their marks too: otherwise they would still be sent.
+void WindowTest::clearMarksUnderTheFilterClearsTheWholeTable() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    markRows(*window, {0, 10, 20});
+    click(*window, "SpeedButtonVybrane");
+    click(*window, "Button6");
+    QCOMPARE(gridOf(*window).markedCount(), std::size_t{0});
+    QCOMPARE(countTrue(storedMarks(*window)), 0);
+    QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+    QCOMPARE(window->query()->recordCount(), std::size_t{0});
+    click(*window, "SpeedButtonVybrane");
+    QCOMPARE(window->query()->recordCount(), std::size_t{36});
+}
+
+void WindowTest::flagBoxesFollowTheCurrentVehicle() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    VehicleQuery& query = *window->query();
+    auto& lpg = child<QCheckBox>(*window, "CheckBoxLPG");
+    // Give two vehicles opposite LPG flags.
+    for (auto [row, value] : {std::pair{0, "1"}, std::pair{1, "0"}}) {
+        query.moveTo(static_cast<std::size_t>(row));
+        query.edit();
+        query.setText("LPG", value);
+        query.post();
+    }
+    query.moveTo(0);
+    QVERIFY(lpg.isChecked());
+    query.moveTo(1);
+    QVERIFY(!lpg.isChecked());
+    QCOMPARE(query.recordAt(0).text("LPG"), std::string("1"));
+    QCOMPARE(query.text("LPG"), std::string("0"));
+
+    lpg.click();
+    QCOMPARE(query.text("LPG"), std::string("1"));
+    QCOMPARE(ExportTable(fsPath(window->runState().directories.exportTable))
+                 .read(query.poradi())
+                 ->text("LPG"),
+             std::string("1"));
+    auto& metal = child<QCheckBox>(*window, "CheckBoxMetal");
+    const bool wasMetal = metal.isChecked();
+    metal.click();
+    QCOMPARE(query.text("METALIZA"), std::string(wasMetal ? "0" : "1"));
+}
+
+void WindowTest::deleteAsksAndForgetsTheKey() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    markRows(*window, {4});
+    const std::int64_t key = window->query()->poradi();
+    feedback.answers = {false, true};
+    click(*window, "NavDelete");
+    QCOMPARE(feedback.confirmations.back(), QStringLiteral("Delete record?"));
+    QCOMPARE(window->query()->recordCount(), std::size_t{36});
+    click(*window, "NavDelete");
+    QCOMPARE(window->query()->recordCount(), std::size_t{35});
+    QVERIFY(!gridOf(*window).keyChecked(key));
+    QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+    QCOMPARE(storedMarks(*window).size(), std::size_t{35});
+
+    showAndActivate(*window);
+    gridOf(*window).setFocus();
+    QTest::keyClick(&gridOf(*window), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(feedback.confirmations.size(), std::size_t{3});
+    QCOMPARE(window->query()->recordCount(), std::size_t{34});
+}
+
+void WindowTest::escapeClosesTheWindow() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    QTest::keyClick(&child(*window, "Button7"), Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!std::filesystem::exists(demo.settingsFile()));
+}
+
+// The Tab key visits the vehicle page's controls as they are laid out: the navigator in the
+// header, the grid, the flag boxes beside the vehicle, then the command buttons.
+void WindowTest::tabOrderFollowsTheLayout() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    QStringList visited;
+    QWidget* widget = window.get();
+    for (int i = 0; i < 200; ++i) {
+        widget = widget->nextInFocusChain();
+        const bool tabStop = (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() &&
+                             widget->isEnabled() && !widget->objectName().isEmpty();
+        if (tabStop && !visited.contains(widget->objectName())) {
+            visited << widget->objectName();
+        }
+    }
+    const QStringList expected = {
+        "NavNext",     "NavLast",       "NavDelete",          "NavRefresh",       "DBGrid1",
+        "CheckBoxLPG", "CheckBoxMetal", "CheckBoxServisKn",   "CheckBoxPrvniMaj", "Button7",
+        "Button8",     "Button6",       "SpeedButtonVybrane", "BitBtnFOTO",       "BitBtn3",
+        "BitBtn4"};
+    QStringList inOrder;
+    for (const QString& name : visited) {
+        if (expected.contains(name)) {
+            inOrder << name;
+        }
+    }
+    QCOMPARE(inOrder, expected);
+}
+
+void WindowTest::photoButtonAndDoubleClickOpenTheCurrentVehicle() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    VehicleGrid& grid = gridOf(*window);
+    PhotoDialog& dialog = window->photoDialog();
+    auto* title = dialog.findChild<QLabel*>(QStringLiteral("DBTextZnacka"));
+    QStringList shown;
+    auto recordAndClose = [&] {
+        QTimer::singleShot(0, &dialog, [&] {
+            shown << title->text();
+            dialog.close();
+        });
+    };
+    window->query()->moveTo(3);
+    recordAndClose();
+    click(*window, "BitBtnFOTO");
+    const QRect row5 = grid.visualRect(grid.model()->index(5, 4));
+    recordAndClose();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, row5.center());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, row5.center());
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], utf8(window->query()->recordAt(3).text("ZNACKA_TYP")));
+    QCOMPARE(shown[1], utf8(window->query()->recordAt(5).text("ZNACKA_TYP")));
+    QCOMPARE(window->query()->position(), std::size_t{5});
+}
+
+void WindowTest::hiddenExtractionCommandTellsItsFile() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    const auto file = demo.dir().path() / "demo" / "PRG" / "ASCII_DLumo.TXT";
+    std::filesystem::remove(file);
+    click(*window, "Button3");
+    QVERIFY(std::filesystem::exists(file));
+    QCOMPARE(feedback.messages.back().title, QString::fromUtf8("Upozornění ..."));
+    QCOMPARE(feedback.messages.back().text,
+             QString::fromUtf8("Soubor ASCII_DLumo.TXT byl vytvořen."));
+}
+
+void WindowTest::limitChangesWhenLeavingTheComboBox() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    clickTab(*window, 1);
+    auto& combo = child<QComboBox>(*window, "KComboBoxMaxModulu");
+    auto& name = child<QLineEdit>(*window, "KEdit_UzivJmeno");
+    struct Case {
+        const char* typed;
+        int limit;
+        std::size_t errors;
+    };
+    for (const Case& c : {Case{"75", 75, 0}, Case{"x7", 75, 1}, Case{"20", 20, 1}}) {
+        combo.setFocus();
+        combo.setEditText(QString::fromLatin1(c.typed));
+        name.setFocus();
+        QCOMPARE(window->runState().settings.selectionLimit, c.limit);
+        QCOMPARE(feedback.errors.size(), c.errors);
+    }
+}
+
+void WindowTest::leavingTheSettingsPageSaves() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    clickTab(*window, 1);
+    auto& name = child<QLineEdit>(*window, "KEdit_UzivJmeno");
+    name.setFocus();
+    name.setText(QString::fromUtf8("Novák"));
+    QVERIFY(!std::filesystem::exists(demo.settingsFile()));
+    clickTab(*window, 0);
+    QVERIFY(std::filesystem::exists(demo.settingsFile()));
+    Settings saved;
+    loadSettings(demo.settingsFile(), saved);
+    QCOMPARE(utf8(saved.userName), QString::fromUtf8("Novák"));
+    // The send reads the live settings, saved or not.
+    QCOMPARE(utf8(window->liveSettings().userName), QString::fromUtf8("Novák"));
+}
+
+void WindowTest::switchingPagesWithoutFocusSavesNothing() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    gridOf(*window).setFocus();
+    clickTab(*window, 1);
+    clickTab(*window, 0);
+    QVERIFY(!std::filesystem::exists(demo.settingsFile()));
+}
+
+void WindowTest::closingWithoutSaveButtonSavesNothing() {
+    DemoInstallation demo;
+    demo.writeSettings("150");
+    const std::string before = readBytes(demo.settingsFile());
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    clickTab(*window, 1);
+    auto& password = child<QLineEdit>(*window, "KEdit_UzivHeslo");
+    password.setFocus();
+    password.setText(QStringLiteral("tajne"));
+    window->close();
+    QCOMPARE(readBytes(demo.settingsFile()), before);
+}
+
+void WindowTest::saveButtonSavesAndCloses() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    showAndActivate(*window);
+    clickTab(*window, 1);
+    child<QLineEdit>(*window, "KEdit_UzivHeslo").setText(QStringLiteral("heslo1"));
+    child<QCheckBox>(*window, "CheckBox_JenPrvniFoto").setChecked(true);
+    click(*window, "BitBtnUloz");
+    QVERIFY(!window->isVisible());
+    Settings saved;
+    loadSettings(demo.settingsFile(), saved);
+    QCOMPARE(saved.userPassword, std::string("heslo1"));
+    QVERIFY(saved.firstPhotoOnly);
+    QCOMPARE(saved.selectionLimitText, std::string("150"));
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,179 @@
+// The feed writer on 300 marked vehicles with six embedded photos of 300 kB each (1,800
+// files), timed against one coreutils `base64 -w 76` process encoding the same files
+// concatenated; then the peak memory of the writer's process for 300 and for 600 vehicles.
+// Each run is a process of its own, so both sides pay for starting a process and the maximum
+// resident set size is the writer's alone. Rounds alternate; medians are printed.
+//
+// Usage: feed_bench [rounds]   (default 5; needs about 2.5 GB in the temporary directory)
+
+#include "feed/feedwriter.h"
+#include "stock/exporttable.h"
+#include "stock/vehiclequery.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace kobrenta;
+
+namespace {
+
+constexpr int kPhotosPerVehicle = 6;
+constexpr std::size_t kPhotoBytes = 300'000;
+
+struct Run {
+    double seconds = 0;
+    long maxRssKb = 0;
+};
+
+fs::path photoPath(const fs::path& dir, int index) {
+    return dir / "photos" / ("photo" + std::to_string(index) + ".jpg");
+}
+
+// Incompressible bytes, as a JPEG's are.
+void writePhotos(const fs::path& dir, int count) {
+    fs::create_directories(dir / "photos");
+    std::mt19937_64 random(42);
+    std::string bytes(kPhotoBytes, '\0');
+    std::ofstream all(dir / "all.bin", std::ios::binary);
+    for (int i = 0; i < count; ++i) {
+        for (std::size_t b = 0; b + 8 <= bytes.size(); b += 8) {
+            const std::uint64_t value = random();
+            std::memcpy(bytes.data() + b, &value, 8);
+        }
+        std::ofstream(photoPath(dir, i), std::ios::binary).write(bytes.data(), kPhotoBytes);
+        all.write(bytes.data(), kPhotoBytes);
+    }
+}
+
+// An export table of `vehicles` marked vehicles; past the photos written, they repeat.
+void writeTable(const fs::path& programDir, const fs::path& photoDir, int vehicles, int photos) {
+    fs::create_directories(programDir);
+    ExportTable table(programDir);
+    VehicleQuery query(table);
+    query.open();
+    for (int v = 0; v < vehicles; ++v) {
+        query.append();
+        query.setText("CJ", "B" + std::to_string(v));
+        query.setText("ZNACKA", "Skoda");
+        query.setText("VYBAVA_XML", "12;40;7;");
+        query.setYes("OZNACENO", true);
+        for (int slot = 1; slot <= kPhotosPerVehicle; ++slot) {
+            const int photo = (v * kPhotosPerVehicle + slot - 1) % photos;
+            query.setText("FOTO" + std::to_string(slot), photoPath(photoDir, photo).string());
+            query.setYes("ZOB_FOTO" + std::to_string(slot), true);
+        }
+        query.post();
+    }
+}
+
+void writeFeedIn(const fs::path& programDir) {
+    ExportTable table(programDir);
+    VehicleQuery query(table);
+    query.open();
+    FeedInput input;
+    input.settings = {"bench", "heslo", false, false};
+    input.clientName = "Bench";
+    input.photoBaseUrl = "http://127.0.0.1/foto/";
+    input.programDir = programDir.string() + "/";
+    writeFeed(query, input);
+}
+
+template <typename Child> Run inChild(Child child) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        child();
+        ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child failed\n");
+        std::exit(1);
+    }
+    return {seconds, usage.ru_maxrss};
+}
+
+// A process of its own (the bench run again with "write"), so that its peak memory is the
+// writer's whole process, libraries included.
+Run feedRun(const fs::path& programDir) {
+    return inChild([&] {
+        ::execl("/proc/self/exe", "feed_bench", "write", programDir.c_str(), nullptr);
+        ::_exit(127);
+    });
+}
+
+Run base64Run(const fs::path& dir) {
+    return inChild([&] {
+        const int out = ::open((dir / "all.b64").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::execlp("base64", "base64", "-w", "76", (dir / "all.bin").c_str(), nullptr);
+        ::_exit(127);
+    });
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "write") {
+        try {
+            writeFeedIn(argv[2]);
+            return 0;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+    }
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    std::string pattern = (fs::temp_directory_path() / "feed-bench-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
+    const int photos = 300 * kPhotosPerVehicle;
+    writePhotos(dir, photos);
+    writeTable(dir / "v300", dir, 300, photos);
+    writeTable(dir / "v600", dir, 600, photos);
+
+    std::vector<double> feed;
+    std::vector<double> base64;
+    std::vector<double> rss300;
+    for (int round = 0; round < rounds; ++round) {
+        const Run run = feedRun(dir / "v300");
+        feed.push_back(run.seconds);
+        rss300.push_back(static_cast<double>(run.maxRssKb));
+        base64.push_back(base64Run(dir).seconds);
+        std::printf("round %d: feed %.3f s, base64 %.3f s\n", round + 1, feed.back(),
+                    base64.back());
+    }
+    const Run run600 = feedRun(dir / "v600");
+    const double feedMedian = median(feed);
+    const double base64Median = median(base64);
+    std::printf("feed of 300 vehicles, 1,800 photos: median %.3f s\n", feedMedian);
+    std::printf("base64 -w 76 of the same bytes:     median %.3f s\n", base64Median);
+    std::printf("ratio: %.2f (target at most 1.5)\n", feedMedian / base64Median);
+    std::printf("prg.ddd: %.1f MB\n",
+                static_cast<double>(fs::file_size(dir / "v300" / kFeedFileName)) / 1e6);
+    std::printf("peak RSS, 300 vehicles: %.1f MB (median)\n", median(rss300) / 1024);
+    std::printf("peak RSS, 600 vehicles: %.1f MB\n", static_cast<double>(run600.maxRssKb) / 1024);
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,154 @@
+// Opening the photo dialog on a vehicle with six 4000 x 3000 JPEG photos, against decoding
+// the same six files at full size with libjpeg. Alternating rounds; prints the medians and
+// their ratio. Usage: bench_photo_dialog [rounds]  (runs offscreen by itself)
+
+#include "base/paths.h"
+#include "stock/exporttable.h"
+#include "stock/vehiclequery.h"
+#include "ui/messageboxes.h"
+#include "ui/photodialog.h"
+#include "ui/picture.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace {
+
+using namespace kobrenta;
+using Clock = std::chrono::steady_clock;
+
+class Silent : public WindowFeedback {
+public:
+    void inform(const std::string&, const std::string&, TextAlign) override {}
+    void warn(const std::string&, const std::string&, TextAlign) override {}
+    bool askYesNo(const std::string&, const std::string&) override { return true; }
+    bool ask(const Question&) override { return true; }
+    void setBusy(bool) override {}
+    void idle() override {}
+    bool stopRequested() override { return false; }
+    void reportError(const std::string& text) override {
+        std::fprintf(stderr, "error: %s\n", text.c_str());
+        std::exit(1);
+    }
+    bool confirm(const std::string&) override { return true; }
+};
+
+double millisecondsOf(const std::function<void()>& action) {
+    const auto start = Clock::now();
+    action();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The baseline: libjpeg's plain full-size decode with its default settings.
+void decodeFullSize(const std::filesystem::path& file) {
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, stream);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    std::vector<JSAMPLE> row(std::size_t(info.output_width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(stream);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A camera-like photo: smooth shading, fine structure and sensor grain, so the file carries
+// about as much entropy-coded data as a real 12-megapixel photo (a few megabytes).
+QImage cameraLikePicture(int seed) {
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::uniform_int_distribution<int> grain(-14, 14);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const double shade = 90 + 60 * std::sin(x / 310.0 + seed) * std::cos(y / 270.0);
+            const double detail = 25 * std::sin(x / 7.0) * std::sin(y / 11.0 + seed);
+            const int base = static_cast<int>(shade + detail);
+            line[x] = qRgb(std::clamp(base + grain(random) + 30, 0, 255),
+                           std::clamp(base + grain(random), 0, 255),
+                           std::clamp(base + grain(random) - 20, 0, 255));
+        }
+    }
+    return image;
+}
+
+std::vector<std::filesystem::path> writePhotos(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i <= 6; ++i) {
+        files.push_back(dir / ("photo" + std::to_string(i) + ".jpg"));
+        cameraLikePicture(i).save(QString::fromStdString(files.back().string()), "JPEG", 90);
+    }
+    std::printf("photo file size: %.1f MB\n", double(std::filesystem::file_size(files[0])) / 1e6);
+    return files;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+    QTemporaryDir scratch;
+    const std::filesystem::path dir = scratch.path().toStdString();
+    const auto photos = writePhotos(dir);
+    ExportTable table(dir);
+    VehicleQuery query(table);
+    query.open();
+    query.append();
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        query.setText("FOTO" + std::to_string(i + 1), fromFsPath(photos[i]));
+    }
+    query.post();
+    Silent feedback;
+    PhotoDialog dialog(feedback);
+    std::vector<double> opening;
+    std::vector<double> fullDecode;
+    std::vector<double> scaled;
+    for (int round = 0; round < rounds; ++round) {
+        opening.push_back(millisecondsOf([&] {
+            QTimer::singleShot(0, &dialog, [&] { dialog.close(); });
+            dialog.openFor(query);
+        }));
+        scaled.push_back(millisecondsOf([&] {
+            for (const auto& photo : photos) {
+                loadJpeg(photo, PhotoDialog::kPictureSize);
+            }
+        }));
+        fullDecode.push_back(millisecondsOf([&] {
+            for (const auto& photo : photos) {
+                decodeFullSize(photo);
+            }
+        }));
+    }
+    const double open = median(opening);
+    const double full = median(fullDecode);
+    std::printf("scaled decode alone %.1f ms\n", median(scaled));
+    std::printf("photo dialog, six 4000x3000 JPEGs: open %.1f ms, full decode %.1f ms (medians of "
+                "%d), full decode / open = %.1f (target >= 5)\n",
+                open, full, rounds, full / open);
+    return 0;
+}

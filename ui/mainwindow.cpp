@@ -1,0 +1,340 @@
+#include "ui/mainwindow.h"
+
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/paths.h"
+#include "controls/dbcontrols.h"
+#include "controls/dbnavigator.h"
+#include "controls/fieldformat.h"
+#include "controls/vehiclegrid.h"
+#include "stock/extraction.h"
+#include "ui/messageboxes.h"
+#include "ui/photodialog.h"
+#include "ui/selection.h"
+#include "ui/settingspage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <optional>
+
+namespace kobrenta {
+namespace {
+
+// The loading flag of the start sequence, cleared however the load ends.
+class Loading {
+public:
+    explicit Loading(VehicleSelection& selection)
+        : selection_(selection) {
+        selection_.setLoading(true);
+    }
+    ~Loading() { selection_.setLoading(false); }
+    Loading(const Loading&) = delete;
+    Loading& operator=(const Loading&) = delete;
+
+private:
+    VehicleSelection& selection_;
+};
+
+class Busy {
+public:
+    explicit Busy(Feedback& feedback)
+        : feedback_(feedback) {
+        feedback_.setBusy(true);
+    }
+    ~Busy() { feedback_.setBusy(false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    Feedback& feedback_;
+};
+
+// The dealer's screens were laid out for an 11-pixel sans serif; DejaVu Sans carries every
+// Czech letter where the original face is missing.
+QFont windowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+MainWindow::MainWindow(std::string programDir, WindowFeedback& feedback, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+    , programDir_(std::move(programDir))
+    , feedback_(feedback) {
+    setObjectName(QStringLiteral("Form_dLumo"));
+    setWindowTitle(QString::fromUtf8("Exportní modul pro inzertni server  Kobrenta"));
+    setFixedSize(798, 586);
+    setFont(windowFont());
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    pages_->setGeometry(0, 0, 798, 586);
+    // A click on a tab takes the focus, so a page is left (and the settings saved) when the
+    // user switches pages after working in it, and entering a page focuses none of its
+    // controls.
+    pages_->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    QWidget* vehicles = buildVehiclePage();
+    pages_->addTab(vehicles, QString::fromUtf8("Příprava inzerce Kobrenta"));
+    settingsPage_ = new SettingsPage;
+    pages_->addTab(settingsPage_, QString::fromUtf8("Nastavení parametrů"));
+    pages_->addTab(buildProgressPage(), QString::fromUtf8("Průběh zpracování"));
+    buildHiddenCommands(vehicles, settingsPage_);
+    connect(settingsPage_, &SettingsPage::limitExited, this, &MainWindow::KComboBoxMaxModuluExit);
+    connect(settingsPage_, &SettingsPage::saveAndCloseClicked, this, &MainWindow::BitBtnUlozClick);
+    watchSettingsPageFocus();
+    photoDialog_ = new PhotoDialog(feedback_, this);
+    FormCreate();
+}
+
+MainWindow::~MainWindow() {
+    // The controls observe the query: they go before it does.
+    releaseStock();
+    delete pages_;
+}
+
+void MainWindow::FormCreate() {
+    closeProgress_->setEnabled(false);
+}
+
+VehicleQuery* MainWindow::query() const {
+    return stock_ ? &stock_->query() : nullptr;
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!activated_) {
+        // After the first paint, so the dealer sees the window while the stock loads.
+        QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::FormActivate() {
+    if (activated_) {
+        return;
+    }
+    activated_ = true;
+    guarded([this] { runStartSequence(); });
+    started_ = true;
+}
+
+void MainWindow::runStartSequence() {
+    Busy busy(feedback_);
+    state_ = readStartFiles(programDir_);
+    settingsPage_->showTransferMode(state_.transferMode);
+    // A missing Foto.bmp leaves the photo column empty rather than failing every paint.
+    grid_->setPhotoIcon(QPixmap(toQString(state_.directories.photoIcon + "Foto.bmp")));
+    try {
+        loadStartSettings(state_);
+    } catch (...) {
+        settingsPage_->showSettings(state_.settings);
+        throw;
+    }
+    settingsPage_->showSettings(state_.settings);
+    selection_->clearLimitWarning();
+    openStock();
+    loadStockAndMarks();
+}
+
+void MainWindow::openStock() {
+    stock_ = std::make_unique<OpenStock>(state_);
+    bindStock();
+}
+
+// A load that fails leaves the table as it was (the loader rolls back); its marks are still
+// restored, so the count and the check column agree with what a send would take.
+void MainWindow::loadStockAndMarks() {
+    grid_->enableCheckColumn();
+    std::optional<Error> failure;
+    {
+        UpdatesSuspended suspended(stock_->query());
+        Loading loading(*selection_);
+        try {
+            loadStock(state_, *stock_);
+        } catch (const Error& error) {
+            failure = error;
+        } catch (const std::exception& error) {
+            failure = Error(cp1250::fromUtf8(error.what()));
+        }
+        selection_->restoreMarks();
+    }
+    refreshCounts();
+    if (failure) {
+        throw *failure;
+    }
+}
+
+void MainWindow::bindStock() {
+    VehicleQuery* query = &stock_->query();
+    grid_->bind(query);
+    navigator_->bind(query);
+    for (DbText* text : detailTexts_) {
+        text->bind(query);
+    }
+    equipment_->bind(query);
+    selection_->attach(query);
+}
+
+void MainWindow::releaseStock() {
+    if (!stock_) {
+        return;
+    }
+    selection_->attach(nullptr);
+    equipment_->bind(nullptr);
+    for (DbText* text : detailTexts_) {
+        text->bind(nullptr);
+    }
+    navigator_->bind(nullptr);
+    grid_->bind(nullptr);
+    stock_.reset();
+}
+
+void MainWindow::refreshCounts() {
+    selection_->refreshSelectedCount();
+    selection_->refreshTotalCount();
+}
+
+Settings MainWindow::liveSettings() const {
+    return settingsPage_->values(state_.settings);
+}
+
+// FormClose: the query and the table close with the window.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    releaseStock();
+    event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && pages_->currentIndex() == 0) {
+        BitBtn4Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainWindow::Button7Click() {
+    selection_->toggleCurrent();
+}
+
+void MainWindow::Button8Click() {
+    selection_->markAll();
+}
+
+void MainWindow::Button6Click() {
+    selection_->clearMarks();
+}
+
+void MainWindow::SpeedButtonVybraneClick(bool pressed) {
+    selection_->setFiltered(pressed);
+}
+
+void MainWindow::BitBtnFOTOClick() {
+    if (VehicleQuery* vehicles = query()) {
+        photoDialog_->openFor(*vehicles);
+    }
+}
+
+// The send, its progress and its result page come with the transfer.
+void MainWindow::BitBtn3Click() {}
+
+void MainWindow::BitBtn4Click() {
+    close();
+}
+
+void MainWindow::createTable() {
+    if (!stock_) {
+        openStock();
+    }
+    grid_->clearChecks();
+    stock_->table().create();
+    refreshCounts();
+}
+
+void MainWindow::Button1Click() {
+    guarded([this] { createTable(); });
+}
+
+void MainWindow::Button2Click() {
+    guarded([this] {
+        if (!stock_) {
+            openStock();
+        }
+        Busy busy(feedback_);
+        loadStock(state_, *stock_);
+        refreshCounts();
+    });
+}
+
+void MainWindow::Button3Click() {
+    guarded([this] {
+        {
+            Busy busy(feedback_);
+            extractStock(state_.directories, state_.aliases);
+        }
+        feedback_.inform(cp1250::fromUtf8("Upozornění ..."),
+                         cp1250::fromUtf8("Soubor ASCII_DLumo.TXT byl vytvořen."));
+    });
+}
+
+// The feed, the photo host listing and the upload come with the feed and the transfer.
+void MainWindow::BitBtn2Click() {}
+void MainWindow::ButtonAktualClick() {}
+void MainWindow::ButtonFTPClick() {}
+void MainWindow::Button5Click() {}
+
+void MainWindow::BitBtnUlozClick() {
+    saveSettings();
+    close();
+}
+
+void MainWindow::TabSheet2Exit() {
+    saveSettings();
+}
+
+void MainWindow::saveSettings() {
+    guarded([this] {
+        kobrenta::saveSettings(fsPath(state_.directories.program + kSettingsFileName),
+                               liveSettings());
+    });
+}
+
+// The limit keeps its value when the text is no whole number; the text stays in the box.
+void MainWindow::KComboBoxMaxModuluExit() {
+    guarded([this] {
+        state_.settings.selectionLimit =
+            parseSelectionLimit(fromQString(settingsPage_->limitText()));
+    });
+}
+
+// Watches the focus leave the settings page for another control of this window.
+void MainWindow::watchSettingsPageFocus() {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const bool left = old != nullptr && settingsPage_->isAncestorOf(old);
+        const bool outside =
+            now != nullptr && now->window() == this && !settingsPage_->isAncestorOf(now);
+        if (left && outside) {
+            TabSheet2Exit();
+        }
+    });
+}
+
+// An error ends the command and is shown by the general error report; the window goes on.
+void MainWindow::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        feedback_.reportError(error.what());
+    } catch (const std::exception& error) {
+        feedback_.reportError(cp1250::fromUtf8(error.what()));
+    }
+}
+
+} // namespace kobrenta

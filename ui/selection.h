@@ -1,0 +1,80 @@
+#pragma once
+
+// Vehicle selection on the vehicle page: the marks of the vehicles, kept in step in two
+// places (the grid's check set, which gives the marked count, and the stored OZNACENO, which
+// the feed sends), the two count labels, the one limit warning of a run, the filter that
+// lists only the marked vehicles, and the four flag boxes of the current vehicle.
+
+#include "controls/dbcontrols.h"
+
+#include <QObject>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace kobrenta {
+
+class VehicleGrid;
+class WindowFeedback;
+
+struct SelectionControls {
+    VehicleGrid* grid = nullptr;
+    QLabel* totalCount = nullptr;    // Label15
+    QLabel* selectedCount = nullptr; // Label16
+    QPushButton* filterButton = nullptr;
+    // LPG, METALIZA, SERVIS_KN, PRV_MAJITEL
+    std::array<QCheckBox*, 4> flagBoxes{};
+};
+
+class VehicleSelection : public QObject, public QueryBinding {
+    Q_OBJECT
+public:
+    VehicleSelection(SelectionControls controls, WindowFeedback& feedback,
+                     std::function<int()> selectionLimit, QObject* parent = nullptr);
+
+    // Works on `query` from now on and sets its filter; nullptr lets go.
+    void attach(VehicleQuery* query);
+
+    // Set while the start sequence restores the marks: the check handler then only saves
+    // and counts.
+    void setLoading(bool loading) { loading_ = loading; }
+    void clearLimitWarning() { limitWarned_ = false; }
+    bool limitWarned() const { return limitWarned_; }
+    bool filtered() const { return filtered_; }
+
+    // The start sequence's restore: every vehicle with OZNACENO set is checked.
+    void restoreMarks();
+
+    void checkHandler();
+    void toggleCurrent();      // "Označ řádek"
+    void markAll();            // "Vyber vše"
+    void clearMarks();         // "Zruš značky"
+    void setFiltered(bool on); // "Jen vybrané"
+    void flagClicked(int box);
+    // The navigator's "Smazat" and Ctrl+Delete, after the question.
+    void deleteCurrent();
+
+    void refreshSelectedCount();
+    void refreshTotalCount();
+
+private:
+    void showRecord() override;
+    bool hasCurrent() const;
+    void reopen();
+    void markWalk();
+    void clearWalk();
+    void guarded(const std::function<void()>& action);
+
+    SelectionControls controls_;
+    WindowFeedback& feedback_;
+    std::function<int()> selectionLimit_;
+    VehicleQuery* query_ = nullptr;
+    bool loading_ = false;
+    bool limitWarned_ = false;
+    bool filtered_ = false;
+};
+
+} // namespace kobrenta

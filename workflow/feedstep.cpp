@@ -1,0 +1,107 @@
+#include "workflow/feedstep.h"
+
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/feedback.h"
+#include "base/paths.h"
+#include "feed/feedwriter.h"
+#include "feed/hostlisting.h"
+#include "installation/servery.h"
+#include "installation/settings.h"
+#include "transfer/httpclient.h"
+#include "workflow/startup.h"
+#include "workflow/stockload.h"
+
+namespace kobrenta {
+namespace {
+
+// The wait cursor for a scope, however the scope is left.
+class Busy {
+public:
+    explicit Busy(Feedback& feedback)
+        : feedback_(feedback) {
+        feedback_.setBusy(true);
+    }
+    ~Busy() { feedback_.setBusy(false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    Feedback& feedback_;
+};
+
+ServerAddresses serverAddresses(const RunState& state) {
+    return readServerAddresses(fsPath(state.directories.program + kServerAddressesFileName));
+}
+
+std::filesystem::path programFile(const RunState& state, const char* name) {
+    return fsPath(state.directories.program + name);
+}
+
+FtpLogin listingLogin(const RunState& state, const PhotoHostNames& names) {
+    const PhotoHostCredentials credentials =
+        fetchCredentials(serverAddresses(state).credentialsUrl,
+                         programFile(state, kCredentialsFileName), kHttpTimeLimit);
+    return photoHostLogin(credentials, names.ftpHost, state.photoHostPassword,
+                          state.transferMode == TransferMode::Passive);
+}
+
+void connectPhotoHost(FtpConnection& connection, const FtpLogin& login, Feedback& feedback) {
+    try {
+        connection.connect(login);
+    } catch (const Error&) {
+        feedback.warn(warningTitle(), photoHostConnectWarning(), TextAlign::Right);
+        throw;
+    }
+}
+
+FeedInput feedInput(const RunState& state, const PhotoHostNames& names,
+                    const FeedSettings& settings) {
+    return {settings, state.sellerHeader, names.clientName, serverAddresses(state).photoBaseUrl,
+            state.directories.program};
+}
+
+} // namespace
+
+FeedSettings feedSettingsOf(const Settings& settings) {
+    return {settings.userName, settings.userPassword, settings.downloadPhotos,
+            settings.firstPhotoOnly};
+}
+
+PhotoHostNames refreshPhotoRecordsStep(const RunState& state, const FeedSettings& settings) {
+    return refreshPhotoRecords(state.directories, serverAddresses(state).photoHostFtpHost,
+                               state.clientName, settings.downloadPhotos);
+}
+
+void listPhotoHostStep(const RunState& state, const PhotoHostNames& names,
+                       const FeedSettings& settings, Feedback& feedback) {
+    const Busy busy(feedback);
+    FtpConnection connection;
+    connection.setIdle(&feedback);
+    connectPhotoHost(connection, listingLogin(state, names), feedback);
+    if (!writeHostPhotoList(connection, names.clientName, settings.downloadPhotos,
+                            programFile(state, kHostPhotoListFileName))) {
+        feedback.warn(warningTitle(), photoHostListingWarning(), TextAlign::Right);
+    }
+}
+
+FeedResult writeFeedStep(const RunState& state, OpenStock& stock, const FeedSettings& settings,
+                         Feedback& feedback) {
+    const PhotoHostNames names = refreshPhotoRecordsStep(state, settings);
+    listPhotoHostStep(state, names, settings, feedback);
+    const Busy busy(feedback);
+    const FeedCounts counts = writeFeed(stock.query(), feedInput(state, names, settings));
+    return {counts.vehicles, counts.photosReferenced, counts.photosEmbedded,
+            programFile(state, kFeedFileName)};
+}
+
+std::string photoHostConnectWarning() {
+    return cp1250::fromUtf8("Nepodařilo se připojit k serveru Melvaron, zkontrolujte připojení "
+                            "k internetu a znovu vyzkoušejte");
+}
+
+std::string photoHostListingWarning() {
+    return cp1250::fromUtf8("Nepodařilo se načíst LISTING serveru");
+}
+
+} // namespace kobrenta
