@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include "app/batchsend.h"
 #include "app/consolefeedback.h"
 #include "base/cp1250.h"
 #include "base/error.h"
@@ -53,13 +54,13 @@ void feedStep(ConsoleFeedback& console) {
 
 } // namespace
 
-int runBatch(std::string_view step) {
+int runBatch(std::string_view step, bool forced) {
     static const std::map<std::string_view, std::function<void(ConsoleFeedback&)>> steps = {
-        {"extract", extractStep},
-        {"feed", feedStep},
-        {"load", loadStep},
+        {"extract", extractStep}, {"feed", feedStep},       {"history", historyStep},
+        {"load", loadStep},       {"preview", previewStep}, {"send", sendStep},
     };
     ConsoleFeedback console;
+    console.setForced(forced);
     const auto it = steps.find(step);
     if (it == steps.end()) {
         console.line(cp1250::fromUtf8("Neznámý krok dávkového režimu: " + std::string(step)));

@@ -10,8 +10,9 @@ inline constexpr std::string_view kLaunchArgument = "CAR-EXP";
 // Exit status of the batch mode.
 enum BatchStatus : int { kBatchOk = 0, kBatchFailed = 1, kBatchUnknownStep = 2 };
 
-// Runs one step without a window ("extract", "load", "feed", "send") and prints on standard
-// error what the window would show. Returns the process exit status.
-int runBatch(std::string_view step);
+// Runs one step without a window ("extract", "load", "feed", "send", "preview", "history")
+// and prints on standard error what the window would show. `forced` (--force) lets a send go
+// that would take off most of the offer. Returns the process exit status.
+int runBatch(std::string_view step, bool forced = false);
 
 } // namespace kobrenta

@@ -5,22 +5,29 @@
 namespace kobrenta {
 
 // Feedback without a window: prints each message's title and text on standard error (UTF-8)
-// and answers every question Yes. The batch mode and the tools use it; nobody there can press
-// STOP.
+// and answers every question Yes, except a warning question (one whose Yes would do harm),
+// which it answers Yes only when forced (--force). The batch mode and the tools use it; nobody
+// there can press STOP.
 class ConsoleFeedback : public Feedback {
 public:
-    void inform(const std::string& title, const std::string& text) override;
-    void warn(const std::string& title, const std::string& text) override;
+    void inform(const std::string& title, const std::string& text,
+                TextAlign align = TextAlign::Left) override;
+    void warn(const std::string& title, const std::string& text,
+              TextAlign align = TextAlign::Left) override;
     bool askYesNo(const std::string& title, const std::string& text) override;
+    bool ask(const Question& question) override;
     void setBusy(bool) override {}
     void idle() override {}
     bool stopRequested() override { return false; }
 
     // A line of its own, such as a count the window would show in a label.
     void line(const std::string& text);
+    void setForced(bool forced) { forced_ = forced; }
 
 private:
     void print(const std::string& title, const std::string& text);
+
+    bool forced_ = false;
 };
 
 } // namespace kobrenta

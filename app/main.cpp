@@ -34,7 +34,8 @@ int main(int argc, char* argv[]) {
     }
     if (argc >= 3 && std::string_view(argv[2]) == "--batch") {
         QCoreApplication app(argc, argv);
-        return kobrenta::runBatch(argc >= 4 ? argv[3] : "");
+        const bool forced = argc >= 5 && std::string_view(argv[4]) == "--force";
+        return kobrenta::runBatch(argc >= 4 ? argv[3] : "", forced);
     }
     return runWindow(argc, argv);
 }

@@ -30,6 +30,9 @@ inline constexpr std::string_view kPlaceholderUserName = "novy_prodejce";
 // Default of settings line 7: the FTP user name.
 inline constexpr std::string_view kFtpUserName = "bzqwmdomqdzl";
 
+// The application title: the caption of the packer's information boxes and progress dialog.
+inline constexpr std::string_view kApplicationTitle = "kobrenta-export";
+
 // Key of the FTP password line of Kobrenta.ddd: adding on load, subtracting on save.
 inline constexpr std::string_view kSettingsPasswordKey = "417";
 

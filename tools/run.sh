@@ -13,6 +13,18 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --target kobrenta-export kobrenta-demo
 build/tools/demo/kobrenta-demo "$demo"
-echo "Without a window:  cd \"$demo/PRG\" && ./kobrenta-export CAR-EXP --batch load"
+
+# The stand-in ad server on 127.0.0.1 (FTP 2121, HTTP 8080): it stores the sends, answers the
+# import call and serves the photo host; it ends with the window.
+/usr/bin/python3 tools/standin/adserver.py "$demo/adserver" &
+server=$!
+trap 'kill $server 2>/dev/null' EXIT INT TERM
+sleep 1
+if ! kill -0 $server 2>/dev/null; then
+    echo "The stand-in ad server did not start (ports 2121 and 8080 in use?)" >&2
+    exit 1
+fi
+
+echo "Without a window:  cd \"$demo/PRG\" && ./kobrenta-export CAR-EXP --batch send"
 cd "$demo/PRG"
-exec ./kobrenta-export CAR-EXP
+./kobrenta-export CAR-EXP

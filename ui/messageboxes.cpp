@@ -9,18 +9,15 @@
 namespace kobrenta {
 namespace {
 
-// The program's messages read right-aligned, as the dealer knows them.
+// Some of the program's messages read right-aligned, as the dealer knows them.
 void alignRight(QMessageBox& box) {
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 
-QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, const QString& title,
-                                    const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, text, buttons, owner);
+QMessageBox::StandardButton run(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
-    alignRight(box);
     // A message must be readable even while a long operation shows the wait cursor.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
@@ -28,14 +25,37 @@ QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, cons
     return answer;
 }
 
-} // namespace
-
-void MessageBoxes::inform(const std::string& title, const std::string& text) {
-    showBox(owner_, QMessageBox::Warning, toQString(title), toQString(text), QMessageBox::Ok);
+QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, const QString& title,
+                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                    TextAlign align = TextAlign::Left) {
+    QMessageBox box(icon, title, text, buttons, owner);
+    if (align == TextAlign::Right) {
+        alignRight(box);
+    }
+    return run(box);
 }
 
-void MessageBoxes::warn(const std::string& title, const std::string& text) {
-    showBox(owner_, QMessageBox::Warning, toQString(title), toQString(text), QMessageBox::Ok);
+} // namespace
+
+void MessageBoxes::inform(const std::string& title, const std::string& text, TextAlign align) {
+    showBox(owner_, QMessageBox::Warning, toQString(title), toQString(text), QMessageBox::Ok,
+            align);
+}
+
+void MessageBoxes::warn(const std::string& title, const std::string& text, TextAlign align) {
+    showBox(owner_, QMessageBox::Warning, toQString(title), toQString(text), QMessageBox::Ok,
+            align);
+}
+
+// The details go behind the box's own "Show Details..." button; a warning question has the
+// exclamation icon and No as its default, so that Enter does no harm.
+bool MessageBoxes::ask(const Question& question) {
+    QMessageBox box(question.warning ? QMessageBox::Warning : QMessageBox::Question,
+                    toQString(question.title), toQString(question.text),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDetailedText(toQString(question.details));
+    box.setDefaultButton(question.warning ? QMessageBox::No : QMessageBox::Yes);
+    return run(box) == QMessageBox::Yes;
 }
 
 bool MessageBoxes::askYesNo(const std::string& title, const std::string& text) {

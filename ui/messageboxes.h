@@ -26,9 +26,12 @@ public:
     // Boxes are centred on `owner` once it is set.
     void setOwner(QWidget* owner) { owner_ = owner; }
 
-    void inform(const std::string& title, const std::string& text) override;
-    void warn(const std::string& title, const std::string& text) override;
+    void inform(const std::string& title, const std::string& text,
+                TextAlign align = TextAlign::Left) override;
+    void warn(const std::string& title, const std::string& text,
+              TextAlign align = TextAlign::Left) override;
     bool askYesNo(const std::string& title, const std::string& text) override;
+    bool ask(const Question& question) override;
     void setBusy(bool busy) override;
     void idle() override;
     // True once STOP (or the packing dialog's Cancel) was pressed since the running

@@ -184,7 +184,7 @@ void VehicleSelection::refreshSelectedCount() {
     controls_.selectedCount->setText(toQString(selectedCountText(marked)));
     const int limit = selectionLimit_();
     if (static_cast<long long>(marked) > limit && !limitWarned_) {
-        feedback_.warn(warningTitle(), limitWarningText(limit));
+        feedback_.warn(warningTitle(), limitWarningText(limit), TextAlign::Right);
         limitWarned_ = true;
     }
 }

@@ -50,7 +50,7 @@ void connectPhotoHost(FtpConnection& connection, const FtpLogin& login, Feedback
     try {
         connection.connect(login);
     } catch (const Error&) {
-        feedback.warn(warningTitle(), photoHostConnectWarning());
+        feedback.warn(warningTitle(), photoHostConnectWarning(), TextAlign::Right);
         throw;
     }
 }
@@ -81,7 +81,7 @@ void listPhotoHostStep(const RunState& state, const PhotoHostNames& names,
     connectPhotoHost(connection, listingLogin(state, names), feedback);
     if (!writeHostPhotoList(connection, names.clientName, settings.downloadPhotos,
                             programFile(state, kHostPhotoListFileName))) {
-        feedback.warn(warningTitle(), photoHostListingWarning());
+        feedback.warn(warningTitle(), photoHostListingWarning(), TextAlign::Right);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "base/paths.h"
 #include "installation/builtins.h"
+#include "installation/servery.h"
+
+#include <filesystem>
 
 namespace kobrenta {
 
@@ -20,7 +23,14 @@ RunState readStartFiles(const std::string& programDir) {
 }
 
 void loadStartSettings(RunState& state) {
-    loadSettings(fsPath(state.directories.program + kSettingsFileName), state.settings);
+    const std::filesystem::path file = fsPath(state.directories.program + kSettingsFileName);
+    loadSettings(file, state.settings);
+    // Without a settings file the FTP server is the ad server's, which Servery.ini may name.
+    if (!std::filesystem::exists(file)) {
+        state.settings.ftpServer =
+            readServerAddresses(fsPath(state.directories.program + kServerAddressesFileName))
+                .adServerFtpHost;
+    }
 }
 
 } // namespace kobrenta

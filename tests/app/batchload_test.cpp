@@ -1,6 +1,6 @@
-// The batch steps "load" and "feed" end to end: kobrenta-demo builds an installation, the program
-// copied into it runs as a process, and the export table is read through a connection of the test's
-// own.
+// The batch steps "load", "feed" and "send" (with "preview" and "history") end to end:
+// kobrenta-demo builds an installation, the program copied into it runs as a process, and the
+// export table is read through a connection of the test's own.
 
 #include "base/cp1250.h"
 #include "base/scramble.h"
@@ -9,6 +9,7 @@
 #include "serverprocess.h"
 #include "tests/feed/feedfixture.h"
 #include "tests/stock/tablesupport.h"
+#include "tests/support/standinserver.h"
 #include "tests/support/testutil.h"
 #include "tools/demo/demostock.h"
 #include "tools/demo/installation.h"
@@ -330,4 +331,102 @@ TEST_F(BatchFeed, FailedListingWarnsAndTheFeedGoesOn) {
     EXPECT_EQ(readBytes(root / "PRG/Obr_FTP_List.txt"), "OLD.JPG\r\n");
     EXPECT_EQ(occurrences(readBytes(feedFile()), "<url>"), 0u);
     EXPECT_EQ(test::schemaErrors(feedFile()), "");
+}
+
+namespace {
+
+// The whole send against the stand-in ad server, which also serves the photo host and the
+// credentials file, on ports of its own.
+class BatchSend : public BatchLoad {
+protected:
+    void startServer(const std::vector<std::string>& options = {}) {
+        server.emplace(root / "adserver", options);
+        const std::string ftp = server->ftpHost();
+        const std::string http = server->httpHost();
+        writeTextFile(root / "PRG/Servery.ini",
+                      {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=" + http, "[Foto]",
+                       "FtpHost=" + ftp, "BaseUrl=http://" + http + "/foto/",
+                       "CredentialsUrl=http://" + http + "/config/Tebla.zip"});
+        writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
+    }
+
+    Outcome send(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"CAR-EXP", "--batch", "send"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return program(args);
+    }
+    fs::path stored() const { return root / "adserver/ftp/kobrenta/autonovak.zip"; }
+    std::string imports() const { return readBytes(root / "adserver/import.log"); }
+
+    std::optional<test::StandInServer> server;
+};
+
+// The entries of an archive and one entry's bytes, as Python's zipfile reads them.
+std::string zipEntries(const fs::path& archive) {
+    const Outcome listing = run("/usr/bin/python3",
+                                {"-c",
+                                 "import sys,zipfile\nprint(zipfile.ZipFile(sys.argv[1])"
+                                 ".namelist())",
+                                 archive.string()},
+                                archive.parent_path());
+    return listing.out;
+}
+
+} // namespace
+
+TEST_F(BatchSend, StoresTheFeedImportsItAndKeepsTheHistory) {
+    startServer();
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1], keys[2]});
+    const Outcome outcome = send();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    EXPECT_EQ(zipEntries(stored()), "['autonovak.xml']\n");
+    const Outcome unpacked = run("unzip", {"-p", stored().string(), "autonovak.xml"}, root / "PRG");
+    EXPECT_EQ(unpacked.out, readBytes(root / "PRG/autonovak.xml"));
+    EXPECT_NE(unpacked.out.find("<id>" + keys[2] + "</id>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "PRG/prg.ddd"));
+    EXPECT_EQ(imports(), "GET /import/melvaron.php?file=autonovak.zip HTTP/1.1\n");
+    EXPECT_NE(outcome.err.find("Vozidla byla zařazena do inzerce"), std::string::npos);
+
+    const Outcome history = program({"CAR-EXP", "--batch", "history"});
+    EXPECT_EQ(history.status, 0);
+    EXPECT_NE(history.err.find(" 3        "), std::string::npos) << history.err;
+    EXPECT_NE(history.err.find("importováno 200"), std::string::npos) << history.err;
+}
+
+// A send that would take off most of the offer stops unless forced; the preview tells it
+// without sending anything.
+TEST_F(BatchSend, TheGuardStopsASendThatEmptiesTheOfferUnlessForced) {
+    startServer();
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
+    ASSERT_EQ(send().status, 0);
+    RawDb(tableFile()).exec("UPDATE dLumo SET OZNACENO = 0");
+
+    const Outcome preview = program({"CAR-EXP", "--batch", "preview"});
+    EXPECT_EQ(preview.status, 0);
+    EXPECT_NE(preview.err.find("Nová: 0, změněná: 0 (cena: 0), stažená z inzerce: 6"),
+              std::string::npos)
+        << preview.err;
+    const Outcome refused = send();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Pozor: odesláním bude z inzerce staženo 6 z 6 dosud "
+                               "inzerovaných vozidel. Opravdu odeslat?"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(occurrences(imports(), "GET "), 1u);
+    EXPECT_EQ(send({"--force"}).status, 0);
+    EXPECT_EQ(occurrences(imports(), "GET "), 2u);
+}
+
+// An import that the server does not confirm is no success.
+TEST_F(BatchSend, AnImportErrorStatusFailsTheSend) {
+    startServer({"--import-status", "500"});
+    const Outcome outcome = send();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("Server Kobrenta nepotvrdil zařazení vozidel do inzerce"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(fs::exists(stored()));
 }

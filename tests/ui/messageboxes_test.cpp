@@ -1,5 +1,5 @@
 // The message boxes through which the window talks to the user: title, icon, buttons, the
-// right-aligned text, and the answer given by the button pressed.
+// alignment of the text, and the answer given by the button pressed.
 
 #include "base/cp1250.h"
 #include "ui/messageboxes.h"
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -22,6 +23,8 @@ struct Seen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     Qt::Alignment alignment;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QString details = {};
 };
 
 // Runs `show` and, once its box is up, records it and presses `press`.
@@ -32,8 +35,13 @@ Seen answerBox(const std::function<void()>& show, QMessageBox::StandardButton pr
         if (box == nullptr) {
             return;
         }
-        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->alignment()};
+        seen = {box->windowTitle(),
+                box->text(),
+                box->icon(),
+                box->standardButtons(),
+                box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->alignment(),
+                box->standardButton(box->defaultButton()),
+                box->detailedText()};
         box->button(press)->click();
     });
     show();
@@ -64,6 +72,8 @@ void MessageBoxesTest::titlesIconsButtonsAndAnswers() {
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton press;
         bool answer;
+        bool right = false;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
     const QMessageBox::StandardButtons yesNo = QMessageBox::Yes | QMessageBox::No;
     const QMessageBox::StandardButtons okCancel = QMessageBox::Ok | QMessageBox::Cancel;
@@ -71,6 +81,16 @@ void MessageBoxesTest::titlesIconsButtonsAndAnswers() {
         {"warning", [&] { boxes.warn(cp("Varování ..."), cp("Přenos selhal")); },
          QString::fromUtf8("Varování ..."), QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
          false},
+        {"warning, right-aligned",
+         [&] { boxes.warn(cp("Varování ..."), cp("Přenos selhal"), TextAlign::Right); },
+         QString::fromUtf8("Varování ..."), QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
+         false, true},
+        {"warning question with details, default No",
+         [&] {
+             answer = boxes.ask({cp("Varování ..."), cp("Přenos selhal"), "D", true});
+         },
+         QString::fromUtf8("Varování ..."), QMessageBox::Warning, yesNo, QMessageBox::Yes, true,
+         false, QMessageBox::No},
         {"information", [&] { boxes.inform(cp("Informace ..."), cp("Přenos selhal")); },
          QString::fromUtf8("Informace ..."), QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
          false},
@@ -94,7 +114,11 @@ void MessageBoxesTest::titlesIconsButtonsAndAnswers() {
         QVERIFY2(seen.text == QString::fromUtf8("Přenos selhal"), c.name);
         QVERIFY2(seen.icon == c.icon, c.name);
         QVERIFY2(seen.buttons == c.buttons, c.name);
-        QVERIFY2(seen.alignment & Qt::AlignRight, c.name);
+        QVERIFY2(bool(seen.alignment & Qt::AlignRight) == c.right, c.name);
+        if (c.defaultButton != QMessageBox::NoButton) {
+            QVERIFY2(seen.defaultButton == c.defaultButton, c.name);
+            QVERIFY2(seen.details == "D", c.name);
+        }
         QVERIFY2(answer == c.answer, c.name);
     }
 }

@@ -15,12 +15,17 @@ QString utf8(const std::string& cp1250Text) {
     return QString::fromStdString(cp1250::toUtf8(cp1250Text));
 }
 
-void RecordingFeedback::inform(const std::string& title, const std::string& text) {
-    messages.push_back({utf8(title), utf8(text)});
+void RecordingFeedback::inform(const std::string& title, const std::string& text, TextAlign align) {
+    messages.push_back({utf8(title), utf8(text), align == TextAlign::Right});
 }
 
-void RecordingFeedback::warn(const std::string& title, const std::string& text) {
-    messages.push_back({utf8(title), utf8(text)});
+void RecordingFeedback::warn(const std::string& title, const std::string& text, TextAlign align) {
+    messages.push_back({utf8(title), utf8(text), align == TextAlign::Right});
+}
+
+bool RecordingFeedback::ask(const Question& question) {
+    messages.push_back({utf8(question.title), utf8(question.text), false, utf8(question.details)});
+    return !question.warning;
 }
 
 bool RecordingFeedback::askYesNo(const std::string& title, const std::string& text) {

@@ -21,11 +21,17 @@ public:
     struct Message {
         QString title;
         QString text;
+        bool rightAligned = false;
+        QString details = {};
     };
 
-    void inform(const std::string& title, const std::string& text) override;
-    void warn(const std::string& title, const std::string& text) override;
+    void inform(const std::string& title, const std::string& text,
+                TextAlign align = TextAlign::Left) override;
+    void warn(const std::string& title, const std::string& text,
+              TextAlign align = TextAlign::Left) override;
     bool askYesNo(const std::string& title, const std::string& text) override;
+    // A warning question is answered No, as a careful dealer would; any other Yes.
+    bool ask(const Question& question) override;
     void setBusy(bool) override {}
     void idle() override {}
     bool stopRequested() override { return false; }

@@ -32,9 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 class Silent : public WindowFeedback {
 public:
-    void inform(const std::string&, const std::string&) override {}
-    void warn(const std::string&, const std::string&) override {}
+    void inform(const std::string&, const std::string&, TextAlign) override {}
+    void warn(const std::string&, const std::string&, TextAlign) override {}
     bool askYesNo(const std::string&, const std::string&) override { return true; }
+    bool ask(const Question&) override { return true; }
     void setBusy(bool) override {}
     void idle() override {}
     bool stopRequested() override { return false; }

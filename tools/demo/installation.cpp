@@ -263,6 +263,19 @@ void writePhotoHost(const Layout& layout, const std::vector<StockVehicle>& stock
     writeLines(layout.adServer() / "http" / "config" / "Tebla.zip", credentialsLines());
 }
 
+// The stand-in ad server's FTP accounts (tools/standin/adserver.py): the dealer's, whose
+// home receives the archives (the password of a fresh installation and the one every
+// settings save writes), and the photo host's, from its credentials file and built in.
+void writeServerAccounts(const Layout& layout) {
+    const std::string dealer(builtin::kFtpUserName);
+    writeLines(layout.adServer() / "accounts.txt",
+               {dealer + "\t" + builtin::defaultFtpPassword() + "\tkobrenta",
+                dealer + "\t" + builtin::fixedFtpPassword() + "\tkobrenta",
+                std::string(kPhotoHostUser) + "\t" + kPhotoHostPassword + "\t.\telr",
+                std::string(builtin::kPhotoHostUserName) + "\t" + builtin::photoHostPassword() +
+                    "\t.\telr"});
+}
+
 fs::path withoutTrailingSeparator(const fs::path& dir) {
     const fs::path normal = fs::absolute(dir).lexically_normal();
     return normal.has_filename() || normal == normal.root_path() ? normal : normal.parent_path();
@@ -288,6 +301,7 @@ void createDemoInstallation(const fs::path& dir, const fs::path& program) {
     writeExportSettings(layout);
     writeAktual(layout, stocks);
     writePhotoHost(layout, stocks.front());
+    writeServerAccounts(layout);
     fs::create_directories(layout.exportTable());
 }
 

@@ -26,8 +26,13 @@ using namespace kobrenta;
 // Prints what a message box would show; answers every question with yes.
 class PrintedFeedback : public WindowFeedback {
 public:
-    void inform(const std::string& title, const std::string& text) override { print(title, text); }
-    void warn(const std::string& title, const std::string& text) override { print(title, text); }
+    void inform(const std::string& title, const std::string& text, TextAlign) override {
+        print(title, text);
+    }
+    void warn(const std::string& title, const std::string& text, TextAlign) override {
+        print(title, text);
+    }
+    bool ask(const Question& question) override { return askYesNo(question.title, question.text); }
     bool askYesNo(const std::string& title, const std::string& text) override {
         print(title, text);
         return true;

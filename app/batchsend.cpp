@@ -1,0 +1,105 @@
+#include "app/batchsend.h"
+
+#include "app/consolefeedback.h"
+#include "app/consoleprogress.h"
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/paths.h"
+#include "installation/directories.h"
+#include "transfer/httpclient.h"
+#include "transfer/zippacker.h"
+#include "workflow/feedchanges.h"
+#include "workflow/feedstep.h"
+#include "workflow/send.h"
+#include "workflow/sendhistory.h"
+#include "workflow/startup.h"
+#include "workflow/stockload.h"
+
+#include <QLocale>
+#include <cstdio>
+#include <unistd.h>
+
+namespace kobrenta {
+namespace {
+
+// The batch mode's side of a send: nothing to show but the import answer, fetched at once.
+class BatchSendView : public SendView {
+public:
+    void sendBegins() override {}
+    void uploadBegins(const QDateTime&) override {}
+    void uploadEnds() override {}
+    std::optional<ImportAnswer> openImport(const std::string& address) override {
+        const HttpResponse response = httpGet(importUrl(address));
+        return ImportAnswer{response.status != 0, static_cast<int>(response.status)};
+    }
+};
+
+struct LoadedRun {
+    RunState state;
+    std::unique_ptr<OpenStock> stock;
+    StockCounts counts;
+};
+
+LoadedRun loadRun(ConsoleFeedback& console) {
+    LoadedRun run{readStartFiles(programDirectory()), nullptr, {}};
+    loadStartSettings(run.state);
+    run.stock = std::make_unique<OpenStock>(run.state);
+    run.counts = loadStock(run.state, *run.stock);
+    console.line(selectedCountText(run.counts.marked));
+    console.line(totalCountText(run.counts.total));
+    return run;
+}
+
+[[noreturn]] void failStep(const char* utf8) {
+    throw errorText(utf8);
+}
+
+} // namespace
+
+void sendStep(ConsoleFeedback& console) {
+    LoadedRun run = loadRun(console);
+    FtpConnection ftp;
+    ftp.setIdle(&console);
+    ftp.setNoProgressLimit(FtpConnection::kDefaultNoProgressLimit);
+    ConsoleProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
+    ftp.setObserver(&progress);
+    ZipPacker packer(&console);
+    BatchSendView view;
+    Send send(console, view, ftp, packer);
+    const SendOutcome outcome = send.send(
+        sendSettingsOf(run.state, QLocale::system().decimalPoint().at(0).toLatin1()),
+        run.counts.marked,
+        [&] { writeFeedStep(run.state, *run.stock, feedSettingsOf(run.state.settings), console); });
+    switch (outcome) {
+    case SendOutcome::Imported:
+        return;
+    case SendOutcome::Declined:
+        failStep("Odeslání odmítnuto; s volbou --force proběhne i tak.");
+    default:
+        failStep("Odeslání se nezdařilo.");
+    }
+}
+
+void previewStep(ConsoleFeedback& console) {
+    LoadedRun run = loadRun(console);
+    const FeedResult feed =
+        writeFeedStep(run.state, *run.stock, feedSettingsOf(run.state.settings), console);
+    const FeedChanges changes = compareWithArchive(
+        SendHistory(run.state.directories.exportData).newestArchive(), feed.feedFile);
+    console.line(changesSummary(changes));
+    console.line(changesDetails(changes));
+    if (takesOffTooMany(changes)) {
+        console.line(takeOffWarning(changes));
+    }
+}
+
+void historyStep(ConsoleFeedback& console) {
+    const RunState state = readStartFiles(programDirectory());
+    const SendHistory history(state.directories.exportData);
+    console.line(cp1250::fromUtf8(historyTableHeader()));
+    for (const std::string& line : history.newestLines(20)) {
+        console.line(cp1250::fromUtf8(historyTableRow(line)));
+    }
+}
+
+} // namespace kobrenta

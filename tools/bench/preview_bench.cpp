@@ -1,0 +1,93 @@
+// The preview of a send: two feeds of 2,000 vehicles, each vehicle with one embedded photo of
+// 100 kB, the older feed read from its archive in the send history, the newer from prg.ddd.
+//
+//     preview_bench FOLDER [VEHICLES]
+//
+// Writes the two feeds into FOLDER (once), packs the older with zip, then times seven
+// comparisons and prints their median and the process's peak resident memory.
+
+#include "workflow/feedchanges.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string base64Block(std::size_t bytes, unsigned seed) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    const std::size_t chars = (bytes + 2) / 3 * 4;
+    for (std::size_t i = 0; i < chars; ++i) {
+        seed = seed * 1103515245 + 12345;
+        text += digits[(seed >> 16) % 64];
+        if (i % 76 == 75) {
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+void writeFeed(const fs::path& file, int vehicles, int priceShift) {
+    std::ofstream out(file, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"windows-1250\" ?>\r\n<cars xmlns:xs=\"x\" >\r\n"
+           "  <cars>\r\n";
+    for (int v = 0; v < vehicles; ++v) {
+        out << "    <car>\r\n      <id>A" << v
+            << "</id>\r\n      <manufacturer>Skoda</manufacturer>\r\n"
+            << "      <price_base>" << 100000 + (v % 10 == 0 ? priceShift : 0)
+            << "</price_base>\r\n      <photos>\r\n        <photo>\r\n          <b64>"
+            << base64Block(100 * 1024, static_cast<unsigned>(v))
+            << "</b64>\r\n          <main>1</main>\r\n        </photo>\r\n      </photos>\r\n"
+            << "    </car>\r\n";
+    }
+    out << "  </cars>\r\n</cars>\r\n";
+}
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [VEHICLES]\n", argv[0]);
+        return 2;
+    }
+    const fs::path dir = argv[1];
+    const int vehicles = argc > 2 ? std::atoi(argv[2]) : 2000;
+    fs::create_directories(dir);
+    if (!fs::exists(dir / "old.zip")) {
+        writeFeed(dir / "old.xml", vehicles, 0);
+        writeFeed(dir / "prg.ddd", vehicles, 500);
+        const std::string zip = "cd '" + dir.string() + "' && zip -q -1 old.zip old.xml";
+        if (std::system(zip.c_str()) != 0) {
+            return 1;
+        }
+    }
+    std::vector<double> seconds;
+    std::size_t changed = 0;
+    for (int run = 0; run < 7; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto changes = kobrenta::compareWithArchive(dir / "old.zip", dir / "prg.ddd");
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        changed = changes.changed.size();
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const auto bytes = fs::file_size(dir / "old.xml") + fs::file_size(dir / "prg.ddd");
+    std::printf("feeds %.0f MB, %zu changed: median %.3f s, peak RSS %.1f MB\n", bytes / 1e6,
+                changed, seconds[3], peakKilobytes() / 1024.0);
+    return 0;
+}

@@ -1,0 +1,241 @@
+#include "workflow/send.h"
+
+#include "base/cp1250.h"
+#include "base/error.h"
+#include "base/feedback.h"
+#include "base/paths.h"
+#include "installation/builtins.h"
+#include "installation/servery.h"
+#include "transfer/zippacker.h"
+#include "workflow/feedchanges.h"
+#include "workflow/importcall.h"
+#include "workflow/startup.h"
+
+#include <filesystem>
+
+namespace kobrenta {
+namespace {
+
+std::string text(const char* utf8) {
+    return cp1250::fromUtf8(utf8);
+}
+
+const std::string& informationTitle() {
+    static const std::string title = text("Informace ...");
+    return title;
+}
+
+const std::string& warningTitle() {
+    static const std::string title = text("Varování ...");
+    return title;
+}
+
+// The busy cursor for a scope, however the scope is left.
+class BusyCursor {
+public:
+    explicit BusyCursor(Feedback& feedback)
+        : feedback_(feedback) {
+        feedback_.setBusy(true);
+    }
+    ~BusyCursor() { feedback_.setBusy(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    Feedback& feedback_;
+};
+
+// The counts of a feed for the history, when no preview has read it; a feed that cannot be
+// read counts nothing (the upload then fails on it anyway).
+FeedCounts countsOf(const SendFiles& files) {
+    try {
+        return countsOf(readFeedFile(files.feed));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+void removeFeed(const SendFiles& files) noexcept {
+    std::error_code ignored;
+    std::filesystem::remove(files.feed, ignored);
+}
+
+} // namespace
+
+SendSettings sendSettingsOf(const RunState& state, char decimalPoint) {
+    const Settings& settings = state.settings;
+    const std::string& program = state.directories.program;
+    return {{settings.ftpServer, settings.ftpUserName, settings.ftpPassword,
+             state.transferMode == TransferMode::Passive},
+            state.clientName,
+            readServerAddresses(fsPath(program + kServerAddressesFileName)).importHost,
+            program,
+            state.directories.exportData,
+            decimalPoint};
+}
+
+Send::Send(Feedback& feedback, SendView& view, FtpConnection& ftp, ZipPacker& packer)
+    : feedback_(feedback)
+    , view_(view)
+    , ftp_(ftp)
+    , packer_(packer)
+    , journal_(feedback) {}
+
+SendOutcome Send::send(const SendSettings& settings, std::size_t markedCount,
+                       const std::function<void()>& writeFeed) {
+    const SendFiles files = SendFiles::in(settings.programDir, settings.clientName);
+    SendLock& lock = lockFor(settings);
+    const SendLockGuard guard(lock);
+    view_.sendBegins();
+    feedback_.inform(informationTitle(),
+                     text("Pro přenos je vybráno: ") + std::to_string(markedCount) +
+                         text("  vozidel.  Nemáte-li aktivní připojení k internetu, připojte se "
+                              "a pokračujte."),
+                     TextAlign::Right);
+    {
+        const BusyCursor busy(feedback_);
+        writeFeed();
+    }
+    if (!confirm(files, settings)) {
+        return SendOutcome::Declined;
+    }
+    return upload(settings);
+}
+
+bool Send::confirm(const SendFiles& files, const SendSettings& settings) {
+    const std::string size = sizeText(regularFileSize(files.feed), settings.decimalPoint);
+    Question question{text("Dotaz ..."),
+                      text("Inzerce je připravena k odeslání - soubor má velikost ") + size +
+                          text(" , komprimací se jeho velikost ještě zmenší, chcete jej "
+                               "okamžitě odeslat? "),
+                      "", false};
+    preview(files, settings, question);
+    return feedback_.ask(question);
+}
+
+// What the send changes on the server goes in front of the question; a send that would take
+// off most of the offer asks as a warning whose default is No.
+void Send::preview(const SendFiles& files, const SendSettings& settings, Question& question) {
+    try {
+        const FeedChanges changes =
+            compareWithArchive(SendHistory(settings.exportDataDir).newestArchive(), files.feed);
+        counts_ = changes.counts;
+        question.details = changesDetails(changes);
+        if (takesOffTooMany(changes)) {
+            question.title = warningTitle();
+            question.text = takeOffWarning(changes);
+            question.warning = true;
+        }
+        question.text = changesSummary(changes) + "\n\n" + question.text;
+    } catch (const Error& error) {
+        question.text = text("Změny oproti poslednímu odeslání nelze zjistit: ") + error.what() +
+                        "\n\n" + question.text;
+    }
+}
+
+SendOutcome Send::upload(const SendSettings& settings) {
+    const SendFiles files = SendFiles::in(settings.programDir, settings.clientName);
+    const SendLockGuard guard(lockFor(settings));
+    const BusyCursor busy(feedback_);
+    journal_.uploadBegins(settings.exportDataDir, counts_.value_or(countsOf(files)));
+    counts_.reset();
+    connect(settings);
+    try {
+        deliver(files);
+    } catch (const std::exception&) {
+        fail(files);
+        return SendOutcome::Failed;
+    }
+    return announceStored(files, settings);
+}
+
+void Send::connect(const SendSettings& settings) {
+    try {
+        ftp_.connect(settings.login);
+    } catch (const Error&) {
+        journal_.failed();
+        // "Already connected." finds the running send's connection open: only the error.
+        if (ftp_.isConnected()) {
+            throw;
+        }
+        feedback_.warn(warningTitle(),
+                       text("Nepodařilo se připojit k serveru Kobrenta, zkontrolujte připojení "
+                            "k internetu a znovu vyzkoušejte"),
+                       TextAlign::Right);
+        throw;
+    }
+}
+
+void Send::deliver(const SendFiles& files) {
+    copyRegularFile(files.feed, files.copy);
+    pack(files);
+    view_.uploadBegins(QDateTime::currentDateTime());
+    store(files);
+    ftp_.disconnect();
+    view_.uploadEnds();
+}
+
+// A pack that a guard refused or the user cancelled ends the send: the archive then still
+// holds the previous send's feed, which must never be uploaded as this one.
+void Send::pack(const SendFiles& files) {
+    const PackOutcome outcome = packer_.pack(files.copy, files.archive);
+    if (outcome.result == PackResult::Refused) {
+        feedback_.inform(std::string(builtin::kApplicationTitle), outcome.refusal);
+    }
+    if (outcome.result != PackResult::Packed) {
+        throw errorText("Archiv nebyl zabalen.");
+    }
+}
+
+void Send::store(const SendFiles& files) {
+    ftp_.store(files.archive, files.remoteName);
+    confirmStoredSize(files);
+    journal_.stored(files.archive);
+}
+
+// The completion reply alone does not prove that the whole archive arrived; the stored size
+// does, where the server can tell it (one without SIZE is trusted as before).
+void Send::confirmStoredSize(const SendFiles& files) {
+    const std::optional<std::int64_t> stored = ftp_.size(files.remoteName);
+    if (stored && *stored != regularFileSize(files.archive)) {
+        throw errorText("Velikost archivu uloženého na serveru nesouhlasí s odeslaným souborem.");
+    }
+}
+
+SendOutcome Send::announceStored(const SendFiles& files, const SendSettings& settings) {
+    removeFeed(files);
+    feedback_.inform(informationTitle(), text("Data byla odeslána ke zpracování"));
+    importAddress_ = importAddress(settings.importHost, settings.clientName);
+    const std::optional<ImportAnswer> answer = view_.openImport(importAddress_);
+    if (!answer) {
+        return SendOutcome::ImportOpened;
+    }
+    return importAnswered(*answer) ? SendOutcome::Imported : SendOutcome::NotImported;
+}
+
+bool Send::importAnswered(const ImportAnswer& answer) {
+    journal_.importAnswered(answer);
+    return reportImportAnswer(feedback_, answer);
+}
+
+// Every failure after the connect: prg.ddd goes, the user is warned (the error's own text is
+// not shown), and the connection is closed so that the next send does not meet "Already
+// connected.".
+void Send::fail(const SendFiles& files) {
+    journal_.failed();
+    removeFeed(files);
+    ftp_.disconnect();
+    feedback_.warn(warningTitle(), text("Při přenosu na server Kobrenta došlo k chybě, přenos "
+                                        "zopakujte později"));
+    view_.uploadEnds();
+}
+
+SendLock& Send::lockFor(const SendSettings& settings) {
+    const std::filesystem::path file = fsPath(settings.programDir + "prg.lock");
+    if (!lock_ || lock_->file() != file) {
+        lock_ = std::make_unique<SendLock>(file);
+    }
+    return *lock_;
+}
+
+} // namespace kobrenta
