@@ -15,57 +15,51 @@
 namespace kobrenta {
 namespace {
 
-constexpr std::size_t kPhotoSlots = 6;
-
 // The fields that take a record's line as it stands, in line order.
 struct PlainField {
-    const char* name;
+    FieldId field;
     std::string InterchangeRecord::*line;
 };
 
 using R = InterchangeRecord;
 constexpr std::array<PlainField, 29> kPlainFields = {{
-    {"ALIAS", &R::alias},
-    {"DRUH_VOZIDLA", &R::druhVozidla},
-    {"ZNACKA", &R::znacka},
-    {"MODEL", &R::model},
-    {"TYP", &R::typ},
-    {"BARVA_XML", &R::barvaXml},
-    {"BARVA", &R::barva},
-    {"STAT_XML", &R::statXml},
-    {"STAT", &R::stat},
-    {"PALIVO_XML", &R::palivoXml},
-    {"PALIVO", &R::palivo},
-    {"OZNACENI_KM", &R::oznaceniKm},
-    {"NAJETO", &R::najeto},
-    {"DATUM_VYROBY_XML", &R::datumVyrobyXml},
-    {"PRV_MAJITEL", &R::prvMajitel},
-    {"SERVIS_KN", &R::servisKn},
-    {"LPG", &R::lpg},
-    {"METALIZA", &R::metaliza},
-    {"STK_DO_XML", &R::stkDoXml},
-    {"STK_DO", &R::stkDo},
-    {"STAV_VOZIDLA_XML", &R::stavVozidlaXml},
-    {"STAV_VOZIDLA", &R::stavVozidla},
-    {"CENA_VOZIDLA", &R::cenaVozidla},
-    {"CENA_MENA", &R::cenaMena},
-    {"POZNAMKA", &R::poznamka},
-    {"VYBAVA_XML", &R::vybavaXml},
-    {"VYBAVA", &R::vybava},
-    {"VYKON", &R::vykon},
-    {"OBSAH", &R::obsah},
+    {field::ALIAS, &R::alias},
+    {field::DRUH_VOZIDLA, &R::druhVozidla},
+    {field::ZNACKA, &R::znacka},
+    {field::MODEL, &R::model},
+    {field::TYP, &R::typ},
+    {field::BARVA_XML, &R::barvaXml},
+    {field::BARVA, &R::barva},
+    {field::STAT_XML, &R::statXml},
+    {field::STAT, &R::stat},
+    {field::PALIVO_XML, &R::palivoXml},
+    {field::PALIVO, &R::palivo},
+    {field::OZNACENI_KM, &R::oznaceniKm},
+    {field::NAJETO, &R::najeto},
+    {field::DATUM_VYROBY_XML, &R::datumVyrobyXml},
+    {field::PRV_MAJITEL, &R::prvMajitel},
+    {field::SERVIS_KN, &R::servisKn},
+    {field::LPG, &R::lpg},
+    {field::METALIZA, &R::metaliza},
+    {field::STK_DO_XML, &R::stkDoXml},
+    {field::STK_DO, &R::stkDo},
+    {field::STAV_VOZIDLA_XML, &R::stavVozidlaXml},
+    {field::STAV_VOZIDLA, &R::stavVozidla},
+    {field::CENA_VOZIDLA, &R::cenaVozidla},
+    {field::CENA_MENA, &R::cenaMena},
+    {field::POZNAMKA, &R::poznamka},
+    {field::VYBAVA_XML, &R::vybavaXml},
+    {field::VYBAVA, &R::vybava},
+    {field::VYKON, &R::vykon},
+    {field::OBSAH, &R::obsah},
 }};
 
 constexpr std::array<PlainField, 4> kReserveFields = {{
-    {"CELK_HMOTNOST", &R::celkHmotnost},
-    {"REZERVA1", &R::rezerva1},
-    {"REZERVA3", &R::rezerva3},
-    {"REZERVA4", &R::rezerva4},
+    {field::CELK_HMOTNOST, &R::celkHmotnost},
+    {field::REZERVA1, &R::rezerva1},
+    {field::REZERVA3, &R::rezerva3},
+    {field::REZERVA4, &R::rezerva4},
 }};
-
-std::string slotField(const char* stem, std::size_t slot) {
-    return stem + std::to_string(slot + 1);
-}
 
 // Fills empty photo slots and switches them on; a slot the new list leaves empty keeps its
 // photo and its switch. The number of photos to send is set once, while it is empty.
@@ -73,12 +67,11 @@ void setPhotos(VehicleQuery& query, std::string_view photoLine) {
     std::size_t slot = 0;
     std::string name;
     auto place = [&] {
-        if (slot < kPhotoSlots && !name.empty()) {
-            const std::string field = slotField("FOTO", slot);
-            if (query.text(field).empty()) {
-                query.setYes(slotField("ZOB_FOTO", slot), true);
+        if (slot < field::kPhotoSlots && !name.empty()) {
+            if (query.text(field::foto(slot)).empty()) {
+                query.setYes(field::zobFoto(slot), true);
             }
-            query.setText(field, name);
+            query.setText(field::foto(slot), name);
         }
         ++slot;
         name.clear();
@@ -93,32 +86,32 @@ void setPhotos(VehicleQuery& query, std::string_view photoLine) {
     place();
     const auto photoCount =
         static_cast<std::size_t>(std::count(photoLine.begin(), photoLine.end(), ','));
-    if (photoCount >= 1 && query.text("ODESLI_FOTO").empty()) {
-        query.setText("ODESLI_FOTO", std::to_string(photoCount));
+    if (photoCount >= 1 && query.text(field::ODESLI_FOTO).empty()) {
+        query.setText(field::ODESLI_FOTO, std::to_string(photoCount));
     }
 }
 
 void setFields(VehicleQuery& query, const InterchangeRecord& record) {
-    query.setText("CJ", record.cj);
+    query.setText(field::CJ, record.cj);
     for (const auto& field : kPlainFields) {
-        query.setText(field.name, record.*field.line);
+        query.setText(field.field, record.*field.line);
     }
-    query.setText("ZNACKA_TYP", record.znacka + " " + record.model + " " + record.typ);
-    query.setText("DATUM_VYROBY", yearOfDate(record.datumVyroby));
+    query.setText(field::ZNACKA_TYP, record.znacka + " " + record.model + " " + record.typ);
+    query.setText(field::DATUM_VYROBY, yearOfDate(record.datumVyroby));
     if (!record.vybavaDoPoznamky.empty()) {
-        query.setText("VYBAVA_DO_POZNAMKY", record.vybavaDoPoznamky);
+        query.setText(field::VYBAVA_DO_POZNAMKY, record.vybavaDoPoznamky);
     }
     setPhotos(query, record.fotky);
     for (const auto& field : kReserveFields) {
-        query.setText(field.name, record.*field.line);
+        query.setText(field.field, record.*field.line);
     }
-    query.setText("REZERVA2", std::string_view(record.rezerva2).substr(0, 10));
+    query.setText(field::REZERVA2, std::string_view(record.rezerva2).substr(0, 10));
 }
 
 // The key as the table stores it: a longer key is cut to the width of CJ, so that the next
 // load finds its row again instead of appending it anew and deleting the old one.
 std::string storedKey(const std::string& key) {
-    static const std::size_t width = exportFields()[exportFieldIndex("CJ")].storedWidth;
+    constexpr std::size_t width = field::CJ.definition().storedWidth;
     return key.substr(0, width);
 }
 
@@ -140,7 +133,7 @@ void deleteUnlisted(VehicleQuery& query, const std::vector<InterchangeRecord>& r
     }
     query.first();
     while (!query.eof()) {
-        if (keys.contains(cp1250::toUpper(query.text("CJ")))) {
+        if (keys.contains(cp1250::toUpper(query.text(field::CJ)))) {
             query.next();
         } else {
             query.deleteRow();

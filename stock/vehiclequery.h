@@ -90,12 +90,16 @@ public:
     void cancel();
     void deleteRow();
 
-    // Fields of the current row, as ExportRecord reads and writes them; writes need edit()
-    // or append(). An empty query reads blank fields.
+    // Fields of the current row, by name or by id, as ExportRecord reads and writes them;
+    // writes need edit() or append(). An empty query reads blank fields.
     std::string text(std::string_view field) const;
     bool isYes(std::string_view field) const;
     void setText(std::string_view field, std::string_view value);
     void setYes(std::string_view field, bool yes);
+    std::string text(FieldId field) const;
+    bool isYes(FieldId field) const;
+    void setText(FieldId field, std::string_view value);
+    void setYes(FieldId field, bool yes);
     // PORADI of the current row; 0 for a row not yet posted or an empty query.
     std::int64_t poradi() const;
     const ExportRecord& record() const;

@@ -25,7 +25,7 @@ StockCounts loadStock(const RunState& state, OpenStock& stock) {
 StockCounts countStock(VehicleQuery& query, int selectionLimit) {
     StockCounts counts;
     for (query.first(); !query.eof(); query.next()) {
-        counts.marked += query.isYes("OZNACENO") ? 1 : 0;
+        counts.marked += query.isYes(field::OZNACENO) ? 1 : 0;
     }
     query.first();
     counts.total = query.recordCount();
