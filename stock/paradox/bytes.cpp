@@ -6,8 +6,9 @@ namespace kobrenta::paradox {
 namespace {
 
 void checkRange(std::string_view bytes, std::size_t at, std::size_t length) {
-    if (at > bytes.size() || length > bytes.size() - at)
+    if (at > bytes.size() || length > bytes.size() - at) {
         throw Damage("údaj přesahuje konec hlavičky nebo bloku");
+    }
 }
 
 } // namespace
@@ -29,8 +30,9 @@ std::uint32_t le32(std::string_view bytes, std::size_t at) {
 
 std::uint64_t be(std::string_view bytes) {
     std::uint64_t value = 0;
-    for (const char c : bytes.substr(0, 8))
+    for (const char c : bytes.substr(0, 8)) {
         value = value << 8 | static_cast<std::uint8_t>(c);
+    }
     return value;
 }
 
