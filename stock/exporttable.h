@@ -12,6 +12,8 @@
 #include "stock/exportrecord.h"
 #include "stock/sqlite.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,17 +31,35 @@ public:
     virtual void tableReset() noexcept = 0;
 };
 
+// The fields of a row that are the dealer's own decisions: the mark, the photos with their
+// show flags and the number of photos to send, which a load keeps for a vehicle it knows,
+// then from kStockFlagsFrom on the four flags of the main window, which a load replaces with
+// the stock's values.
+inline constexpr std::array<FieldId, 18> kRememberedFields = {
+    field::OZNACENO,  field::FOTO1,     field::FOTO2,     field::FOTO3,       field::FOTO4,
+    field::FOTO5,     field::FOTO6,     field::ZOB_FOTO1, field::ZOB_FOTO2,   field::ZOB_FOTO3,
+    field::ZOB_FOTO4, field::ZOB_FOTO5, field::ZOB_FOTO6, field::ODESLI_FOTO, field::PRV_MAJITEL,
+    field::SERVIS_KN, field::LPG,       field::METALIZA,
+};
+inline constexpr std::size_t kStockFlagsFrom = 14;
+static_assert(kRememberedFields[kStockFlagsFrom] == field::PRV_MAJITEL);
+
 class ExportTable {
 public:
     static constexpr std::string_view kFileName = "dLumo.db";
     // The schema version kept in PRAGMA user_version.
-    static constexpr int kSchemaVersion = 1;
+    // The schema version kept in PRAGMA user_version: 2 added the remembered decisions.
+    static constexpr int kSchemaVersion = 2;
+    // How long a statement waits for another program (a second copy of this one, the
+    // dealer's program starting it twice) to finish its writing before it gives up.
+    static constexpr std::chrono::milliseconds kBusyTimeout{30'000};
 
     // Opens dLumo.db in `directory`. A missing file, or a database without the table, gets
     // the empty table; an older schema is brought up to date. Throws Error when the file is
     // no SQLite database, is locked or read-only, holds a table dLumo of another shape, or
     // comes from a newer program.
-    explicit ExportTable(const std::filesystem::path& directory);
+    explicit ExportTable(const std::filesystem::path& directory,
+                         std::chrono::milliseconds busyTimeout = kBusyTimeout);
 
     static std::filesystem::path fileIn(const std::filesystem::path& directory);
     const std::filesystem::path& file() const { return db_.file(); }
@@ -61,6 +81,17 @@ public:
     void update(const ExportRecord& record);
     void remove(std::int64_t poradi);
 
+    // What the dealer decided for vehicles that left the stock (kRememberedFields), kept
+    // beside the table by the vehicle's ALIAS and CJ so that a vehicle coming back gets them
+    // again. remember() replaces an older memory of the same vehicle; recall() gives the
+    // remembered fields with CJ, or nothing.
+    void remember(const ExportRecord& row);
+    std::optional<ExportRecord> recall(std::string_view alias, std::string_view cj);
+    void forget(std::string_view alias, std::string_view cj);
+    // Drops the memories saved more than `days` days ago.
+    void forgetOlderThan(int days);
+    std::int64_t rememberedCount();
+
     void addListener(ExportTableListener* listener);
     void removeListener(ExportTableListener* listener);
 
@@ -68,7 +99,9 @@ private:
     friend class Transaction;
 
     int schemaVersion();
+    int checkedSchemaVersion();
     void createSchema();
+    void createMemorySchema();
     void upgradeSchema(int fromVersion);
     void checkColumns();
     void begin();

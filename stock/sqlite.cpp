@@ -8,9 +8,6 @@
 namespace kobrenta::sqlite {
 namespace {
 
-// How long a statement waits for another program's lock before it gives up.
-constexpr int kBusyTimeoutMs = 1000;
-
 std::string describe(int code, const std::string& file) {
     switch (code & 0xff) {
     case SQLITE_BUSY:
@@ -105,7 +102,7 @@ std::string_view Statement::columnText(int column) const {
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
-Connection::Connection(std::filesystem::path file)
+Connection::Connection(std::filesystem::path file, std::chrono::milliseconds busyTimeout)
     : file_(std::move(file)) {
     const int code =
         sqlite3_open_v2(file_.c_str(), &db_,
@@ -116,7 +113,7 @@ Connection::Connection(std::filesystem::path file)
         throwEngineError(code, file_.string(), engineText.c_str());
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
     if (sqlite3_db_readonly(db_, "main") == 1) {
         sqlite3_close_v2(db_);
         throwEngineError(SQLITE_READONLY, file_.string(), "read-only file");

@@ -441,4 +441,11 @@ void VehicleQuery::tell(void (VehicleQueryObserver::*event)()) {
     }
 }
 
+WriteGuard::WriteGuard(VehicleQuery& query)
+    : transaction_(query.table()) {
+    if (query.isOpen()) {
+        query.refresh();
+    }
+}
+
 } // namespace kobrenta

@@ -5,6 +5,7 @@
 #include "tablesupport.h"
 #include "tests/support/testutil.h"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -17,6 +18,9 @@ using kobrenta::test::RawDb;
 using kobrenta::test::ScratchDir;
 
 namespace {
+
+// Long enough for a statement to meet the other process's lock, short enough for a test.
+constexpr std::chrono::milliseconds kShortWait{200};
 
 std::string cz(const std::string& utf8) {
     return cp1250::fromUtf8(utf8);
@@ -60,7 +64,7 @@ TEST(ExportTable, CreatesTheSixtyColumnsInOrderWithTheirWidths) {
     EXPECT_EQ(raw.value("SELECT sql LIKE '%PORADI INTEGER PRIMARY KEY AUTOINCREMENT%' "
                         "FROM sqlite_master WHERE name = 'dLumo'"),
               "1");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "1");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(ExportTable::kSchemaVersion));
     // Locate goes through an index on CJ with the binary (case-sensitive) comparison.
     EXPECT_EQ(raw.value("SELECT name FROM pragma_index_info('dLumo_CJ')"), "CJ");
     const std::string plan =
@@ -209,7 +213,7 @@ TEST(ExportTable, CreateReplacesAnExistingTable) {
     EXPECT_EQ(query.poradi(), 1);
     RawDb raw(table.file());
     EXPECT_EQ(raw.rows("SELECT PORADI, CJ FROM dLumo"), std::vector<std::string>{"1|B1"});
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "1");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(ExportTable::kSchemaVersion));
 }
 
 TEST(ExportTable, RefusesAFileThatIsNoDatabaseAndLeavesItAlone) {
@@ -252,9 +256,34 @@ TEST(ExportTable, RefusesATableOfAnotherShapeOrANewerSchema) {
 
     std::filesystem::remove(file);
     { ExportTable table(dir.path()); }
-    RawDb(file).exec("PRAGMA user_version = 2");
+    RawDb(file).exec("PRAGMA user_version = " + std::to_string(ExportTable::kSchemaVersion + 1));
     EXPECT_NE(errorOf([&] { ExportTable table(dir.path()); }).find(cp("novější verze")),
               std::string::npos);
+}
+
+TEST(ExportTable, ATableOfTheFirstSchemaKeepsItsRowsAndGetsTheMemoryOfDecisions) {
+    ScratchDir dir;
+    const auto file = ExportTable::fileIn(dir.path());
+    {
+        ExportTable table(dir.path());
+        VehicleQuery query(table);
+        query.open();
+        appendVehicle(query, "A1");
+    }
+    {
+        RawDb raw(file);
+        raw.exec("DROP TABLE remembered_decisions; PRAGMA user_version = 1");
+    }
+    ExportTable table(dir.path());
+    ExportRecord row;
+    row.setText("ALIAS", "BAZAR1");
+    row.setText("CJ", "A2");
+    row.setYes("OZNACENO", true);
+    table.remember(row);
+    EXPECT_TRUE(table.recall("BAZAR1", "A2")->isYes("OZNACENO"));
+    RawDb raw(file);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.rows("SELECT CJ FROM dLumo"), std::vector<std::string>{"A1"});
 }
 
 TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
@@ -263,11 +292,11 @@ TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
     { ExportTable table(dir.path()); }
     {
         LockingProcess other(file, "EXCLUSIVE");
-        const std::string text = errorOf([&] { ExportTable table(dir.path()); });
+        const std::string text = errorOf([&] { ExportTable table(dir.path(), kShortWait); });
         EXPECT_NE(text.find(cp("je zamčená")), std::string::npos) << text;
     }
 
-    ExportTable table(dir.path());
+    ExportTable table(dir.path(), kShortWait);
     VehicleQuery query(table);
     query.open();
     appendVehicle(query, "A1");
