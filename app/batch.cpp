@@ -31,6 +31,9 @@ void loadStep(ConsoleFeedback& console) {
         console.warn(warningTitle(), limitWarningText(state.settings.selectionLimit));
     }
     console.line(totalCountText(counts.total));
+    if (counts.restored > 0) {
+        console.inform(informationTitle(), restoredText(counts.restored));
+    }
 }
 
 } // namespace

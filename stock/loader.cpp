@@ -6,10 +6,13 @@
 #include "base/textfile.h"
 #include "stock/exportrecord.h"
 #include "stock/exporttable.h"
+#include "stock/stockrules.h"
 #include "stock/vehiclequery.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <unordered_set>
 
 namespace kobrenta {
@@ -61,29 +64,61 @@ constexpr std::array<PlainField, 4> kReserveFields = {{
     {field::REZERVA4, &R::rezerva4},
 }};
 
-// Fills empty photo slots and switches them on; a slot the new list leaves empty keeps its
-// photo and its switch. The number of photos to send is set once, while it is empty.
-void setPhotos(VehicleQuery& query, std::string_view photoLine) {
+// The photo line's names, at most six; a "," only ends a name.
+std::array<std::string, field::kPhotoSlots> photoNames(std::string_view photoLine) {
+    std::array<std::string, field::kPhotoSlots> names;
     std::size_t slot = 0;
-    std::string name;
-    auto place = [&] {
-        if (slot < field::kPhotoSlots && !name.empty()) {
-            if (query.text(field::foto(slot)).empty()) {
-                query.setYes(field::zobFoto(slot), true);
-            }
-            query.setText(field::foto(slot), name);
-        }
-        ++slot;
-        name.clear();
-    };
     for (char c : photoLine) {
         if (c == ',') {
-            place();
-        } else {
-            name += c;
+            ++slot;
+        } else if (slot < names.size()) {
+            names[slot] += c;
         }
     }
-    place();
+    return names;
+}
+
+struct PhotoSlot {
+    std::string path;
+    bool shown = false;
+};
+
+std::array<PhotoSlot, field::kPhotoSlots> photoSlots(const VehicleQuery& query) {
+    std::array<PhotoSlot, field::kPhotoSlots> slots;
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+        slots[slot] = {query.text(field::foto(slot)), query.isYes(field::zobFoto(slot))};
+    }
+    return slots;
+}
+
+// The show flag that `path` had in whichever slot it stood; yes for a photo not seen before.
+bool shownBefore(const std::array<PhotoSlot, field::kPhotoSlots>& before, std::string_view path) {
+    const auto found = std::find_if(before.begin(), before.end(),
+                                    [&](const PhotoSlot& old) { return old.path == path; });
+    return found == before.end() || found->shown;
+}
+
+// A show flag belongs to its photo, not to its slot: a photo that moves to another slot (a
+// photo before it was deleted from the stock) takes its flag along, and a slot the new list
+// leaves empty keeps its old photo only while that photo does not stand in another slot now,
+// so no photo is sent twice and no choice passes to another photo. The number of photos to
+// send is set once, while it is empty.
+void setPhotos(VehicleQuery& query, std::string_view photoLine) {
+    const auto before = photoSlots(query);
+    const auto names = photoNames(photoLine);
+    constexpr std::size_t stored = field::FOTO1.definition().storedWidth;
+    std::array<std::string, field::kPhotoSlots> paths;
+    std::transform(names.begin(), names.end(), paths.begin(),
+                   [](const std::string& name) { return name.substr(0, stored); });
+    for (std::size_t slot = 0; slot < field::kPhotoSlots; ++slot) {
+        if (!paths[slot].empty()) {
+            query.setText(field::foto(slot), paths[slot]);
+            query.setYes(field::zobFoto(slot), shownBefore(before, paths[slot]));
+        } else if (std::find(paths.begin(), paths.end(), before[slot].path) != paths.end()) {
+            query.setText(field::foto(slot), "");
+            query.setYes(field::zobFoto(slot), false);
+        }
+    }
     const auto photoCount =
         static_cast<std::size_t>(std::count(photoLine.begin(), photoLine.end(), ','));
     if (photoCount >= 1 && query.text(field::ODESLI_FOTO).empty()) {
@@ -110,32 +145,131 @@ void setFields(VehicleQuery& query, const InterchangeRecord& record) {
 
 // The key as the table stores it: a longer key is cut to the width of CJ, so that the next
 // load finds its row again instead of appending it anew and deleting the old one.
-std::string storedKey(const std::string& key) {
+std::string storedKey(std::string_view key) {
     constexpr std::size_t width = field::CJ.definition().storedWidth;
-    return key.substr(0, width);
+    return std::string(key.substr(0, width));
 }
 
-void loadRecord(VehicleQuery& query, const InterchangeRecord& record) {
-    if (query.locateCj(storedKey(record.cj))) {
-        query.edit();
-    } else {
-        query.append();
+// The keys under which a vehicle of the database `alias` may have been known: as it is, with
+// the database's prefix letter, and without it (the prefix comes and goes as a second
+// database is switched on or off).
+std::vector<std::string> keyVariants(const std::string& key, const std::string& alias) {
+    std::vector<std::string> variants{key};
+    const std::string prefix = databasePrefix(alias);
+    if (!prefix.empty()) {
+        variants.push_back(storedKey(prefix + key));
+        if (key.size() > prefix.size() && key.starts_with(prefix)) {
+            variants.push_back(key.substr(prefix.size()));
+        }
+    }
+    return variants;
+}
+
+// One load's view of the dealer's decisions: the rows that the deletion pass will remove,
+// whose decisions a vehicle appended under another key in the same load takes over at once,
+// and the decisions remembered from earlier loads.
+class Decisions {
+public:
+    Decisions(ExportTable& table, const std::vector<InterchangeRecord>& records)
+        : table_(table) {
+        for (const auto& record : records) {
+            listed_.insert(cp1250::toUpper(storedKey(record.cj)));
+        }
+        table_.forEachRecord([&](const ExportRecord& row) {
+            if (!isListed(row.text(field::CJ))) {
+                leaving_.push_back(row);
+            }
+        });
+    }
+
+    bool isListed(const std::string& key) const { return listed_.contains(cp1250::toUpper(key)); }
+
+    // The decisions for a vehicle about to be appended, taken from a leaving row or from the
+    // memory, which then forgets them; nothing when the vehicle is new to the program.
+    std::optional<ExportRecord> take(const std::string& key, const std::string& alias) {
+        const auto variants = keyVariants(key, alias);
+        std::optional<ExportRecord> found = takeLeaving(variants, alias);
+        for (const auto& variant : variants) {
+            auto remembered = table_.recall(alias, variant);
+            if (remembered) {
+                table_.forget(alias, variant);
+                found = found ? found : remembered;
+            }
+        }
+        restored_ += found ? 1 : 0;
+        return found;
+    }
+
+    // Keeps the decisions of a row the deletion pass removes, unless a vehicle of this load
+    // has taken them over.
+    void rowLeaves(const ExportRecord& row) {
+        if (!handedOver_.contains(row.poradi())) {
+            table_.remember(row);
+        }
+    }
+
+    std::size_t restored() const { return restored_; }
+
+private:
+    std::optional<ExportRecord> takeLeaving(const std::vector<std::string>& variants,
+                                            const std::string& alias) {
+        for (const auto& row : leaving_) {
+            const bool same =
+                row.text(field::ALIAS) == alias &&
+                std::find(variants.begin(), variants.end(), row.text(field::CJ)) != variants.end();
+            if (same && handedOver_.insert(row.poradi()).second) {
+                return row;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ExportTable& table_;
+    std::unordered_set<std::string> listed_;
+    std::vector<ExportRecord> leaving_;
+    std::unordered_set<std::int64_t> handedOver_;
+    std::size_t restored_ = 0;
+};
+
+void restore(VehicleQuery& query, const ExportRecord& decisions, std::span<const FieldId> fields) {
+    for (const FieldId id : fields) {
+        query.setText(id, decisions.text(id));
+    }
+}
+
+// A vehicle coming back gets the dealer's decisions first, so that the merge treats it as a
+// vehicle it knows; the four flags that the merge takes from the stock come back after it.
+void appendVehicle(VehicleQuery& query, const InterchangeRecord& record, Decisions& decisions) {
+    query.append();
+    const auto restored = decisions.take(storedKey(record.cj), record.alias);
+    const auto remembered = std::span(kRememberedFields);
+    if (restored) {
+        restore(query, *restored, remembered.first(kStockFlagsFrom));
     }
     setFields(query, record);
+    if (restored) {
+        restore(query, *restored, remembered.subspan(kStockFlagsFrom));
+    }
+}
+
+void loadRecord(VehicleQuery& query, const InterchangeRecord& record, Decisions& decisions) {
+    if (query.locateCj(storedKey(record.cj))) {
+        query.edit();
+        setFields(query, record);
+    } else {
+        appendVehicle(query, record, decisions);
+    }
     query.post();
 }
 
 // Deletes every row whose key the records do not list, letter case ignored.
-void deleteUnlisted(VehicleQuery& query, const std::vector<InterchangeRecord>& records) {
-    std::unordered_set<std::string> keys;
-    for (const auto& record : records) {
-        keys.insert(cp1250::toUpper(storedKey(record.cj)));
-    }
+void deleteUnlisted(VehicleQuery& query, Decisions& decisions) {
     query.first();
     while (!query.eof()) {
-        if (keys.contains(cp1250::toUpper(query.text(field::CJ)))) {
+        if (decisions.isListed(query.text(field::CJ))) {
             query.next();
         } else {
+            decisions.rowLeaves(query.record());
             query.deleteRow();
         }
     }
@@ -158,37 +292,35 @@ std::string yearOfDate(std::string_view shownDate) {
     return year;
 }
 
-void loadRecords(const std::vector<InterchangeRecord>& records, ExportTable& table,
-                 VehicleQuery& query) {
+std::size_t loadRecords(const std::vector<InterchangeRecord>& records, ExportTable& table,
+                        VehicleQuery& query) {
     UpdatesSuspended suspended(query);
-    Transaction transaction(table);
+    WriteGuard guard(query);
+    table.forgetOlderThan(kRememberDays);
+    Decisions decisions(table, records);
     try {
         for (const auto& record : records) {
-            loadRecord(query, record);
+            loadRecord(query, record, decisions);
         }
     } catch (...) {
         // What was posted stays written; the deletion pass does not run. The error that
         // ended the load is the one to report, even when the commit fails as well.
         query.cancel();
         try {
-            transaction.commit();
+            guard.commit();
         } catch (const Error&) {
         }
         throw;
     }
-    deleteUnlisted(query, records);
-    transaction.commit();
+    deleteUnlisted(query, decisions);
+    guard.commit();
     query.first();
+    return decisions.restored();
 }
 
-void loadInterchangeFile(const std::filesystem::path& file, ExportTable& table,
-                         VehicleQuery& query) {
-    const auto text = readFile(file);
-    if (!text) {
-        throw Error(cp1250::fromUtf8("Soubor ") + fromFsPath(file) +
-                    cp1250::fromUtf8(" nelze přečíst."));
-    }
-    loadRecords(parseRecords(*text), table, query);
+std::size_t loadInterchangeFile(const std::filesystem::path& file, ExportTable& table,
+                                VehicleQuery& query) {
+    return loadRecords(readInterchangeFile(file), table, query);
 }
 
 } // namespace kobrenta

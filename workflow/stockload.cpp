@@ -17,9 +17,12 @@ OpenStock::OpenStock(const RunState& state)
 
 StockCounts loadStock(const RunState& state, OpenStock& stock) {
     extractStock(state.directories, state.aliases);
-    loadInterchangeFile(fsPath(state.directories.program + std::string(kInterchangeFileName)),
-                        stock.table(), stock.query());
-    return countStock(stock.query(), state.settings.selectionLimit);
+    const std::size_t restored =
+        loadInterchangeFile(fsPath(state.directories.program + std::string(kInterchangeFileName)),
+                            stock.table(), stock.query());
+    StockCounts counts = countStock(stock.query(), state.settings.selectionLimit);
+    counts.restored = restored;
+    return counts;
 }
 
 StockCounts countStock(VehicleQuery& query, int selectionLimit) {
@@ -48,6 +51,15 @@ std::string limitWarningText(int selectionLimit) {
 
 std::string warningTitle() {
     return cp1250::fromUtf8("Varování ...");
+}
+
+std::string restoredText(std::size_t restored) {
+    return cp1250::fromUtf8("Obnoveno " + std::to_string(restored) +
+                            " rozhodnutí u vozidel, která se vrátila do nabídky.");
+}
+
+std::string informationTitle() {
+    return cp1250::fromUtf8("Informace ...");
 }
 
 } // namespace kobrenta

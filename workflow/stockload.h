@@ -36,6 +36,8 @@ struct StockCounts {
     std::size_t total = 0;
     // More vehicles are marked than the settings' selection limit allows.
     bool limitExceeded = false;
+    // Vehicles that came back to the stock and got the dealer's earlier decisions back.
+    std::size_t restored = 0;
 };
 
 // Runs the stock extraction, loads its interchange file into the open table and counts.
@@ -49,5 +51,9 @@ std::string selectedCountText(std::size_t marked);
 std::string totalCountText(std::size_t total);
 std::string limitWarningText(int selectionLimit);
 std::string warningTitle();
+// What a load tells when vehicles got their decisions back (shown when `restored` > 0), and
+// the title the window shows it under.
+std::string restoredText(std::size_t restored);
+std::string informationTitle();
 
 } // namespace kobrenta
