@@ -88,7 +88,7 @@ std::vector<InterchangeRecord> parseRecords(std::string_view text) {
 }
 
 std::vector<InterchangeRecord> readInterchangeFile(const std::filesystem::path& file) {
-    const auto text = readFile(file);
+    const auto text = readText(file);
     if (!text) {
         throw Error(cp1250::fromUtf8("Soubor ") + shownPath(file) +
                     cp1250::fromUtf8(" nelze přečíst."));

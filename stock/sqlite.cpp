@@ -2,8 +2,10 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
+#include "base/textfile.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace kobrenta::sqlite {
 namespace {
@@ -104,6 +106,11 @@ std::string_view Statement::columnText(int column) const {
 
 Connection::Connection(std::filesystem::path file, std::chrono::milliseconds busyTimeout)
     : file_(std::move(file)) {
+    // SQLite would open a FIFO or a device as well, and wait on it or write into it.
+    struct stat info {};
+    if (::stat(file_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw notARegularFile(file_, info.st_mode);
+    }
     const int code =
         sqlite3_open_v2(file_.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

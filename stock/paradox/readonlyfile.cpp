@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
+#include "base/textfile.h"
 #include "stock/paradox/damage.h"
 
 #include <algorithm>
@@ -31,15 +32,20 @@ std::string lowerAscii(std::string text) {
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
     : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO put in place of a table waits for a writer otherwise.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         throwSystemError(path_, "Nelze otevřít soubor", errno);
     }
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    if (::fstat(fd_, &info) != 0) {
+        const int error = errno;
         ::close(fd_);
         throwSystemError(path_, "Nelze otevřít soubor", error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        throw notARegularFile(path_, info.st_mode);
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
 }

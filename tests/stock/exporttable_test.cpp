@@ -313,6 +313,41 @@ TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
     EXPECT_EQ(RawDb(file).value("SELECT BARVA FROM dLumo"), "červená");
 }
 
+// A write that fails (the disk runs out of room) is an Error naming the file, and the table
+// keeps what it had; a FIFO or a directory in place of the file is refused before SQLite
+// opens it.
+TEST(ExportTable, AFailedWriteIsAnErrorAndTheTableStaysWhole) {
+    ScratchDir dir;
+    const auto file = ExportTable::fileIn(dir.path());
+    {
+        ExportTable table(dir.path());
+        VehicleQuery query(table);
+        query.open();
+        appendVehicle(query, "A1");
+        std::string error;
+        {
+            test::FileSizeLimit limit(std::filesystem::file_size(file));
+            error = errorOf([&] {
+                Transaction load(table);
+                for (int i = 0; i < 200; ++i) {
+                    query.append();
+                    query.setText("CJ", "B" + std::to_string(i));
+                    query.setText("POZNAMKA", std::string(255, 'x'));
+                    query.post();
+                }
+                load.commit();
+            });
+        }
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    }
+    EXPECT_EQ(RawDb(file).rows("SELECT CJ FROM dLumo"), std::vector<std::string>{"A1"});
+
+    ScratchDir other;
+    std::filesystem::create_directory(ExportTable::fileIn(other.path()));
+    const std::string error = errorOf([&] { ExportTable table(other.path()); });
+    EXPECT_NE(error.find(cp("je to adresář")), std::string::npos) << error;
+}
+
 TEST(ExportTable, TransactionRollsBackUnlessCommitted) {
     ScratchDir dir;
     ExportTable table(dir.path());
