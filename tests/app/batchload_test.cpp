@@ -69,7 +69,7 @@ std::vector<std::string> keysOnOffer() {
     std::vector<std::string> keys;
     for (int database = 1; database <= 2; ++database) {
         for (const auto& vehicle : demo::demoStock(database)) {
-            if (vehicle.stavZakazky == cp1250::fromUtf8("nabízeno")) {
+            if (vehicle.stavZakazky == test::cp("nabízeno")) {
                 keys.push_back((database == 1 ? "A" : "B") + vehicle.cisZak);
             }
         }

@@ -15,16 +15,12 @@ using kobrenta::test::cp;
 using kobrenta::test::errorOf;
 using kobrenta::test::LockingProcess;
 using kobrenta::test::RawDb;
-using kobrenta::test::ScratchDir;
+using kobrenta::test::TempDir;
 
 namespace {
 
 // Long enough for a statement to meet the other process's lock, short enough for a test.
 constexpr std::chrono::milliseconds kShortWait{200};
-
-std::string cz(const std::string& utf8) {
-    return cp1250::fromUtf8(utf8);
-}
 
 void appendVehicle(VehicleQuery& query, const std::string& cj) {
     query.append();
@@ -35,7 +31,7 @@ void appendVehicle(VehicleQuery& query, const std::string& cj) {
 } // namespace
 
 TEST(ExportTable, CreatesTheSixtyColumnsInOrderWithTheirWidths) {
-    ScratchDir dir;
+    TempDir dir;
     { ExportTable table(dir.path()); }
     const std::string expected =
         "PORADI:INTEGER CJ:TEXT(20) ALIAS:TEXT(15) ZNACKA_TYP:TEXT(45) DRUH_VOZIDLA:TEXT(25) "
@@ -91,25 +87,25 @@ TEST(ExportTable, CutsTextsToTheirWidthsAndStoresUtf8) {
         {"REZERVA6", std::string(101, 'r'), std::string(100, 'r')},
         {"VYBAVA", longMemo, longMemo},
     };
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();
     query.append();
     for (const auto& c : cases) {
-        query.setText(c.field, cz(c.written));
+        query.setText(c.field, cp(c.written));
     }
     query.post();
 
     RawDb raw(table.file());
     for (const auto& c : cases) {
         EXPECT_EQ(raw.value(std::string("SELECT ") + c.field + " FROM dLumo"), c.stored) << c.field;
-        EXPECT_EQ(query.text(c.field), cz(c.stored)) << c.field;
+        EXPECT_EQ(query.text(c.field), cp(c.stored)) << c.field;
     }
 }
 
 TEST(ExportTable, BlankIsNullAndReadsAsEmpty) {
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();
@@ -142,7 +138,7 @@ TEST(ExportTable, BlankIsNullAndReadsAsEmpty) {
 }
 
 TEST(ExportTable, NumbersRowsAndNeverReusesANumber) {
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();
@@ -170,15 +166,15 @@ TEST(ExportTable, NumbersRowsAndNeverReusesANumber) {
 }
 
 TEST(ExportTable, KeepsItsRowsAcrossCloseAndReopen) {
-    ScratchDir dir;
-    const std::string note = cz("Převzetí leasingu, tažné zařízení; ČR");
+    TempDir dir;
+    const std::string note = cp("Převzetí leasingu, tažné zařízení; ČR");
     {
         ExportTable table(dir.path());
         VehicleQuery query(table);
         query.open();
         appendVehicle(query, "A1");
         query.append();
-        query.setText("CJ", cz("Č2"));
+        query.setText("CJ", cp("Č2"));
         query.setText("POZNAMKA", note);
         query.setYes("ZOB_FOTO3", true);
         query.post();
@@ -189,13 +185,13 @@ TEST(ExportTable, KeepsItsRowsAcrossCloseAndReopen) {
     ASSERT_EQ(query.recordCount(), 2u);
     query.last();
     EXPECT_EQ(query.poradi(), 2);
-    EXPECT_EQ(query.text("CJ"), cz("Č2"));
+    EXPECT_EQ(query.text("CJ"), cp("Č2"));
     EXPECT_EQ(query.text("POZNAMKA"), note);
     EXPECT_TRUE(query.isYes("ZOB_FOTO3"));
 }
 
 TEST(ExportTable, CreateReplacesAnExistingTable) {
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();
@@ -217,7 +213,7 @@ TEST(ExportTable, CreateReplacesAnExistingTable) {
 }
 
 TEST(ExportTable, RefusesAFileThatIsNoDatabaseAndLeavesItAlone) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = ExportTable::fileIn(dir.path());
     std::string content;
     for (int i = 0; i < 300; ++i) {
@@ -234,7 +230,7 @@ TEST(ExportTable, RefusesAFileThatIsNoDatabaseAndLeavesItAlone) {
 }
 
 TEST(ExportTable, AnEmptyFileGetsTheTableAMissingDirectoryIsAnError) {
-    ScratchDir dir;
+    TempDir dir;
     std::ofstream(ExportTable::fileIn(dir.path())).close();
     { ExportTable table(dir.path()); }
     EXPECT_EQ(RawDb(ExportTable::fileIn(dir.path())).value("SELECT count(*) FROM dLumo"), "0");
@@ -244,7 +240,7 @@ TEST(ExportTable, AnEmptyFileGetsTheTableAMissingDirectoryIsAnError) {
 }
 
 TEST(ExportTable, RefusesATableOfAnotherShapeOrANewerSchema) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = ExportTable::fileIn(dir.path());
     {
         RawDb raw(file);
@@ -262,7 +258,7 @@ TEST(ExportTable, RefusesATableOfAnotherShapeOrANewerSchema) {
 }
 
 TEST(ExportTable, ATableOfTheFirstSchemaKeepsItsRowsAndGetsTheMemoryOfDecisions) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = ExportTable::fileIn(dir.path());
     {
         ExportTable table(dir.path());
@@ -287,7 +283,7 @@ TEST(ExportTable, ATableOfTheFirstSchemaKeepsItsRowsAndGetsTheMemoryOfDecisions)
 }
 
 TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = ExportTable::fileIn(dir.path());
     { ExportTable table(dir.path()); }
     {
@@ -301,13 +297,13 @@ TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
     query.open();
     appendVehicle(query, "A1");
     query.edit();
-    query.setText("BARVA", cz("červená"));
+    query.setText("BARVA", cp("červená"));
     {
         LockingProcess other(file, "IMMEDIATE");
         EXPECT_NE(errorOf([&] { query.post(); }).find(cp("je zamčená")), std::string::npos);
         // The edit is still there to be saved again.
         EXPECT_EQ(query.state(), VehicleQuery::State::Edit);
-        EXPECT_EQ(query.text("BARVA"), cz("červená"));
+        EXPECT_EQ(query.text("BARVA"), cp("červená"));
     }
     query.post();
     EXPECT_EQ(RawDb(file).value("SELECT BARVA FROM dLumo"), "červená");
@@ -317,7 +313,7 @@ TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
 // keeps what it had; a FIFO or a directory in place of the file is refused before SQLite
 // opens it.
 TEST(ExportTable, AFailedWriteIsAnErrorAndTheTableStaysWhole) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = ExportTable::fileIn(dir.path());
     {
         ExportTable table(dir.path());
@@ -342,14 +338,14 @@ TEST(ExportTable, AFailedWriteIsAnErrorAndTheTableStaysWhole) {
     }
     EXPECT_EQ(RawDb(file).rows("SELECT CJ FROM dLumo"), std::vector<std::string>{"A1"});
 
-    ScratchDir other;
+    TempDir other;
     std::filesystem::create_directory(ExportTable::fileIn(other.path()));
     const std::string error = errorOf([&] { ExportTable table(other.path()); });
     EXPECT_NE(error.find(cp("je to adresář")), std::string::npos) << error;
 }
 
 TEST(ExportTable, TransactionRollsBackUnlessCommitted) {
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();

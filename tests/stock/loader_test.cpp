@@ -19,7 +19,7 @@ InterchangeRecord vehicle(const std::string& key, const std::string& photos = ""
     InterchangeRecord r;
     r.cj = key;
     r.alias = alias;
-    r.znacka = cp1250::fromUtf8("Škoda");
+    r.znacka = test::cp("Škoda");
     r.model = "Octavia";
     r.typ = "1.9 TDI";
     r.datumVyroby = "01/03/2004";
@@ -64,7 +64,7 @@ TEST_F(LoaderTest, NewVehiclesGetRowsWithTheirValues) {
     r.rezerva2 = "5dveri1234567"; // 13 characters
     load({r});
     at("A12");
-    EXPECT_EQ(query.text("ZNACKA_TYP"), cp1250::fromUtf8("Škoda Octavia 1.9 TDI"));
+    EXPECT_EQ(query.text("ZNACKA_TYP"), test::cp("Škoda Octavia 1.9 TDI"));
     EXPECT_EQ(query.text("DATUM_VYROBY"), "2004");
     EXPECT_EQ(query.text("CENA_VOZIDLA"), "189000");
     EXPECT_EQ(query.text("VYBAVA_DO_POZNAMKY"), "kola, ");
@@ -83,7 +83,7 @@ TEST_F(LoaderTest, MakeModelAndTypeAlwaysTakeTwoSpaces) {
     r.typ.clear();
     load({r});
     at("1");
-    EXPECT_EQ(query.text("ZNACKA_TYP"), cp1250::fromUtf8("Škoda  "));
+    EXPECT_EQ(query.text("ZNACKA_TYP"), test::cp("Škoda  "));
 }
 
 TEST_F(LoaderTest, YearOfTheShownDate) {

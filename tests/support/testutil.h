@@ -17,7 +17,7 @@
 namespace kobrenta::test {
 
 // A Czech literal of the source (UTF-8) as the program holds it (windows-1250).
-inline std::string cp(const char* utf8) {
+inline std::string cp(std::string_view utf8) {
     return cp1250::fromUtf8(utf8);
 }
 
