@@ -312,6 +312,24 @@ std::int64_t ExportTable::insert(const ExportRecord& record) {
     return db_.lastInsertRowid();
 }
 
+void ExportTable::insertAsIs(const ExportRecord& record) {
+    static const std::string sql = [] {
+        std::string values;
+        for (std::size_t i = 1; i < kExportFieldCount; ++i) {
+            values += ", ?" + std::to_string(i);
+        }
+        return "INSERT INTO dLumo (PORADI, " + columnList() + ") VALUES (?" +
+               std::to_string(kExportFieldCount) + values + ")";
+    }();
+    auto& statement = db_.prepared(sql);
+    sqlite::ResetOnExit reset(statement);
+    bindRecord(statement, record);
+    if (record.poradi() != 0) {
+        statement.bindInt(static_cast<int>(kExportFieldCount), record.poradi());
+    }
+    statement.step();
+}
+
 void ExportTable::update(const ExportRecord& record) {
     auto& statement = db_.prepared(updateSql());
     sqlite::ResetOnExit reset(statement);

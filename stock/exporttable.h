@@ -77,6 +77,9 @@ public:
                                        const std::function<bool(std::int64_t)>& accept);
     // Appends the record as a new row and returns the PORADI the table gave it.
     std::int64_t insert(const ExportRecord& record);
+    // Appends the record as a row with its own PORADI (a row taken over from another table;
+    // 0 lets the table number it); later appends continue after the highest.
+    void insertAsIs(const ExportRecord& record);
     // Writes every field of the record to its row (found by its PORADI).
     void update(const ExportRecord& record);
     void remove(std::int64_t poradi);
