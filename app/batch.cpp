@@ -21,9 +21,19 @@ void extractStep(ConsoleFeedback&) {
     extractStock(state.directories, state.aliases);
 }
 
+void tell(ConsoleFeedback& console, const TakeoverReport& takeover) {
+    if (!takeover.information.empty()) {
+        console.inform(informationTitle(), takeover.information);
+    }
+    if (!takeover.failure.empty()) {
+        console.warn(warningTitle(), takeover.failure);
+    }
+}
+
 void loadStep(ConsoleFeedback& console) {
     RunState state = readStartFiles(programDirectory());
     loadStartSettings(state);
+    tell(console, takeOverEarlierTable(state));
     OpenStock stock(state);
     const StockCounts counts = loadStock(state, stock);
     console.line(selectedCountText(counts.marked));

@@ -1,13 +1,38 @@
 #include "workflow/stockload.h"
 
 #include "base/cp1250.h"
+#include "base/error.h"
 #include "base/paths.h"
 #include "stock/extraction.h"
 #include "stock/interchange.h"
 #include "stock/loader.h"
+#include "stock/takeover.h"
 #include "workflow/startup.h"
 
 namespace kobrenta {
+
+TakeoverReport takeOverEarlierTable(const RunState& state) {
+    const auto alias = state.aliases.find("BAZAR");
+    try {
+        const auto takeover = takeOverOldTable(fsPath(state.directories.exportTable),
+                                               alias ? alias->codePage : std::nullopt);
+        if (!takeover) {
+            return {};
+        }
+        return {takeoverText(takeover->vehicles, takeover->renamed), {}};
+    } catch (const Error& error) {
+        return {{}, error.what()};
+    }
+}
+
+std::string takeoverText(std::size_t vehicles, bool renamed) {
+    std::string text = "Převzato " + std::to_string(vehicles) +
+                       " vozidel s jejich značkami z původní tabulky dLumo.DB.";
+    if (renamed) {
+        text += " Původní tabulka je uložena jako dLumo_stary.DB.";
+    }
+    return cp1250::fromUtf8(text);
+}
 
 OpenStock::OpenStock(const RunState& state)
     : table_(fsPath(state.directories.exportTable))

@@ -14,6 +14,22 @@ namespace kobrenta {
 
 struct RunState;
 
+// What taking over the earlier export module's table has to tell, both empty when there was
+// nothing to take over: the information text (shown under informationTitle()), or why the
+// old table could not be taken over (shown under warningTitle(); the run goes on with an
+// empty table).
+struct TakeoverReport {
+    std::string information;
+    std::string failure;
+};
+
+// The start sequence's step before the export table is opened: takes over the earlier
+// module's Paradox table dLumo.DB when this program has no export table yet.
+TakeoverReport takeOverEarlierTable(const RunState& state);
+
+// "Převzato N vozidel ..." with the note on the renamed old table when it was renamed.
+std::string takeoverText(std::size_t vehicles, bool renamed);
+
 // The export table and its vehicle query, open for the whole run. Neither moves: the query
 // holds the table, the window's controls hold the query.
 class OpenStock {

@@ -3,6 +3,7 @@
 // own.
 
 #include "base/cp1250.h"
+#include "tests/stock/oldtable.h"
 #include "tests/stock/tablesupport.h"
 #include "tests/support/testutil.h"
 #include "tools/demo/demostock.h"
@@ -280,4 +281,21 @@ TEST_F(BatchLoad, AFifoInPlaceOfAStockTableEndsTheLoadAtOnce) {
     EXPECT_EQ(outcome.status, 1) << "124: the load hung on the FIFO";
     EXPECT_NE(outcome.err.find(overview.string()), std::string::npos) << outcome.err;
     EXPECT_EQ(rows("SELECT * FROM dLumo ORDER BY PORADI"), table);
+}
+
+// A dealer coming from the earlier export module: its table dLumo.DB in the export table's
+// folder is taken over at the first start, and the load keeps its marks.
+TEST_F(BatchLoad, TakesOverTheEarlierModulesTableAtTheFirstStart) {
+    test::writeOldTable(root / "WWW_Export/DB/dLumo.DB",
+                        {{1, {{"CJ", keys[2]}, {"ALIAS", "BAZAR1"}, {"OZNACENO", "True"}}},
+                         {2, {{"CJ", keys[4]}, {"ALIAS", "BAZAR1"}, {"OZNACENO", "True"}}},
+                         {3, {{"CJ", "A999"}, {"ALIAS", "BAZAR1"}, {"OZNACENO", "True"}}}});
+    const Outcome outcome = load();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "Informace ...\nPřevzato 3 vozidel s jejich značkami z původní tabulky "
+                           "dLumo.DB.\n" +
+                               counts(2, keys.size()));
+    EXPECT_EQ(rows("SELECT CJ FROM dLumo WHERE OZNACENO = 1 ORDER BY PORADI"),
+              (std::vector<std::string>{keys[2], keys[4]}));
+    EXPECT_EQ(load().err, counts(2, keys.size())) << "taken over once";
 }
