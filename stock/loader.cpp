@@ -13,6 +13,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kobrenta {
@@ -64,27 +65,33 @@ constexpr std::array<PlainField, 4> kReserveFields = {{
     {field::REZERVA4, &R::rezerva4},
 }};
 
-// The photo line's names, at most six; a "," only ends a name.
-std::array<std::string, field::kPhotoSlots> photoNames(std::string_view photoLine) {
-    std::array<std::string, field::kPhotoSlots> names;
+using PhotoPaths = std::array<std::string, field::kPhotoSlots>;
+
+// The photo line's names, at most six, each as its slot stores it; a "," only ends a name.
+PhotoPaths photoPaths(std::string_view photoLine) {
+    PhotoPaths paths;
     std::size_t slot = 0;
     for (char c : photoLine) {
         if (c == ',') {
             ++slot;
-        } else if (slot < names.size()) {
-            names[slot] += c;
+        } else if (slot < paths.size()) {
+            paths[slot] += c;
         }
     }
-    return names;
+    for (auto& path : paths) {
+        path.resize(std::min(path.size(), field::FOTO1.definition().storedWidth));
+    }
+    return paths;
 }
 
 struct PhotoSlot {
     std::string path;
     bool shown = false;
 };
+using PhotoSlots = std::array<PhotoSlot, field::kPhotoSlots>;
 
-std::array<PhotoSlot, field::kPhotoSlots> photoSlots(const VehicleQuery& query) {
-    std::array<PhotoSlot, field::kPhotoSlots> slots;
+PhotoSlots photoSlots(const VehicleQuery& query) {
+    PhotoSlots slots;
     for (std::size_t slot = 0; slot < slots.size(); ++slot) {
         slots[slot] = {query.text(field::foto(slot)), query.isYes(field::zobFoto(slot))};
     }
@@ -92,7 +99,7 @@ std::array<PhotoSlot, field::kPhotoSlots> photoSlots(const VehicleQuery& query) 
 }
 
 // The show flag that `path` had in whichever slot it stood; yes for a photo not seen before.
-bool shownBefore(const std::array<PhotoSlot, field::kPhotoSlots>& before, std::string_view path) {
+bool shownBefore(const PhotoSlots& before, std::string_view path) {
     const auto found = std::find_if(before.begin(), before.end(),
                                     [&](const PhotoSlot& old) { return old.path == path; });
     return found == before.end() || found->shown;
@@ -101,29 +108,34 @@ bool shownBefore(const std::array<PhotoSlot, field::kPhotoSlots>& before, std::s
 // A show flag belongs to its photo, not to its slot: a photo that moves to another slot (a
 // photo before it was deleted from the stock) takes its flag along, and a slot the new list
 // leaves empty keeps its old photo only while that photo does not stand in another slot now,
-// so no photo is sent twice and no choice passes to another photo. The number of photos to
-// send is set once, while it is empty.
-void setPhotos(VehicleQuery& query, std::string_view photoLine) {
-    const auto before = photoSlots(query);
-    const auto names = photoNames(photoLine);
-    constexpr std::size_t stored = field::FOTO1.definition().storedWidth;
-    std::array<std::string, field::kPhotoSlots> paths;
-    std::transform(names.begin(), names.end(), paths.begin(),
-                   [](const std::string& name) { return name.substr(0, stored); });
-    for (std::size_t slot = 0; slot < field::kPhotoSlots; ++slot) {
-        if (!paths[slot].empty()) {
-            query.setText(field::foto(slot), paths[slot]);
-            query.setYes(field::zobFoto(slot), shownBefore(before, paths[slot]));
-        } else if (std::find(paths.begin(), paths.end(), before[slot].path) != paths.end()) {
-            query.setText(field::foto(slot), "");
-            query.setYes(field::zobFoto(slot), false);
-        }
+// so no photo is sent twice and no choice passes to another photo.
+void placePhoto(VehicleQuery& query, std::size_t slot, const PhotoPaths& paths,
+                const PhotoSlots& before) {
+    if (!paths[slot].empty()) {
+        query.setText(field::foto(slot), paths[slot]);
+        query.setYes(field::zobFoto(slot), shownBefore(before, paths[slot]));
+    } else if (std::find(paths.begin(), paths.end(), before[slot].path) != paths.end()) {
+        query.setText(field::foto(slot), "");
+        query.setYes(field::zobFoto(slot), false);
     }
+}
+
+// The number of photos to send is set once, while it is empty: the count of "," in the line.
+void setPhotoCount(VehicleQuery& query, std::string_view photoLine) {
     const auto photoCount =
         static_cast<std::size_t>(std::count(photoLine.begin(), photoLine.end(), ','));
     if (photoCount >= 1 && query.text(field::ODESLI_FOTO).empty()) {
         query.setText(field::ODESLI_FOTO, std::to_string(photoCount));
     }
+}
+
+void setPhotos(VehicleQuery& query, std::string_view photoLine) {
+    const PhotoSlots before = photoSlots(query);
+    const PhotoPaths paths = photoPaths(photoLine);
+    for (std::size_t slot = 0; slot < field::kPhotoSlots; ++slot) {
+        placePhoto(query, slot, paths, before);
+    }
+    setPhotoCount(query, photoLine);
 }
 
 void setFields(VehicleQuery& query, const InterchangeRecord& record) {
@@ -171,15 +183,12 @@ std::vector<std::string> keyVariants(const std::string& key, const std::string& 
 class Decisions {
 public:
     Decisions(ExportTable& table, const std::vector<InterchangeRecord>& records)
-        : table_(table) {
+        : table_(table)
+        , anyRemembered_(table.rememberedCount() > 0) {
         for (const auto& record : records) {
             listed_.insert(cp1250::toUpper(storedKey(record.cj)));
         }
-        table_.forEachRecord([&](const ExportRecord& row) {
-            if (!isListed(row.text(field::CJ))) {
-                leaving_.push_back(row);
-            }
-        });
+        table_.forEachRecord([&](const ExportRecord& row) { noteIfLeaving(row); });
     }
 
     bool isListed(const std::string& key) const { return listed_.contains(cp1250::toUpper(key)); }
@@ -188,14 +197,9 @@ public:
     // memory, which then forgets them; nothing when the vehicle is new to the program.
     std::optional<ExportRecord> take(const std::string& key, const std::string& alias) {
         const auto variants = keyVariants(key, alias);
-        std::optional<ExportRecord> found = takeLeaving(variants, alias);
-        for (const auto& variant : variants) {
-            auto remembered = table_.recall(alias, variant);
-            if (remembered) {
-                table_.forget(alias, variant);
-                found = found ? found : remembered;
-            }
-        }
+        const auto leaving = takeLeaving(variants, alias);
+        const auto remembered = anyRemembered_ ? takeRemembered(variants, alias) : std::nullopt;
+        const auto found = leaving ? leaving : remembered;
         restored_ += found ? 1 : 0;
         return found;
     }
@@ -211,22 +215,47 @@ public:
     std::size_t restored() const { return restored_; }
 
 private:
+    static std::string vehicleKey(std::string_view alias, std::string_view cj) {
+        return std::string(alias) + '\n' + std::string(cj);
+    }
+
+    void noteIfLeaving(const ExportRecord& row) {
+        if (!isListed(row.text(field::CJ))) {
+            leaving_.emplace(vehicleKey(row.text(field::ALIAS), row.text(field::CJ)), row);
+        }
+    }
+
     std::optional<ExportRecord> takeLeaving(const std::vector<std::string>& variants,
                                             const std::string& alias) {
-        for (const auto& row : leaving_) {
-            const bool same =
-                row.text(field::ALIAS) == alias &&
-                std::find(variants.begin(), variants.end(), row.text(field::CJ)) != variants.end();
-            if (same && handedOver_.insert(row.poradi()).second) {
-                return row;
+        for (const auto& variant : variants) {
+            const auto found = leaving_.find(vehicleKey(alias, variant));
+            if (found != leaving_.end() && handedOver_.insert(found->second.poradi()).second) {
+                return found->second;
             }
         }
         return std::nullopt;
     }
 
+    // Every memory of the vehicle goes; the first one found is the one it gets.
+    std::optional<ExportRecord> takeRemembered(const std::vector<std::string>& variants,
+                                               const std::string& alias) {
+        std::optional<ExportRecord> found;
+        for (const auto& variant : variants) {
+            auto remembered = table_.recall(alias, variant);
+            if (remembered) {
+                table_.forget(alias, variant);
+                found = found ? found : std::move(remembered);
+            }
+        }
+        return found;
+    }
+
     ExportTable& table_;
+    // The memory is empty at most first loads; it is then not asked for every new vehicle.
+    bool anyRemembered_;
     std::unordered_set<std::string> listed_;
-    std::vector<ExportRecord> leaving_;
+    // By ALIAS and CJ; of two rows with the same key the first.
+    std::unordered_map<std::string, ExportRecord> leaving_;
     std::unordered_set<std::int64_t> handedOver_;
     std::size_t restored_ = 0;
 };
