@@ -272,6 +272,17 @@ std::vector<std::int64_t> ExportTable::rowKeys() {
     return keys;
 }
 
+std::vector<ExportTable::RowKey> ExportTable::rowKeysWithCj() {
+    auto& statement = db_.prepared("SELECT PORADI, ALIAS, CJ FROM dLumo ORDER BY PORADI");
+    sqlite::ResetOnExit reset(statement);
+    std::vector<RowKey> keys;
+    while (statement.step()) {
+        keys.push_back({statement.columnInt(0), fromColumn(statement.columnText(1)),
+                        fromColumn(statement.columnText(2))});
+    }
+    return keys;
+}
+
 void ExportTable::forEachRecord(const std::function<void(const ExportRecord&)>& visit) {
     auto& statement = db_.prepared("SELECT * FROM dLumo ORDER BY PORADI");
     sqlite::ResetOnExit reset(statement);

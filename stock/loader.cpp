@@ -188,7 +188,9 @@ public:
         for (const auto& record : records) {
             listed_.insert(cp1250::toUpper(storedKey(record.cj)));
         }
-        table_.forEachRecord([&](const ExportRecord& row) { noteIfLeaving(row); });
+        for (const auto& row : table_.rowKeysWithCj()) {
+            noteIfLeaving(row);
+        }
     }
 
     bool isListed(const std::string& key) const { return listed_.contains(cp1250::toUpper(key)); }
@@ -219,9 +221,9 @@ private:
         return std::string(alias) + '\n' + std::string(cj);
     }
 
-    void noteIfLeaving(const ExportRecord& row) {
-        if (!isListed(row.text(field::CJ))) {
-            leaving_.emplace(vehicleKey(row.text(field::ALIAS), row.text(field::CJ)), row);
+    void noteIfLeaving(const ExportTable::RowKey& row) {
+        if (!isListed(row.cj)) {
+            leaving_.emplace(vehicleKey(row.alias, row.cj), row.poradi);
         }
     }
 
@@ -229,8 +231,8 @@ private:
                                             const std::string& alias) {
         for (const auto& variant : variants) {
             const auto found = leaving_.find(vehicleKey(alias, variant));
-            if (found != leaving_.end() && handedOver_.insert(found->second.poradi()).second) {
-                return found->second;
+            if (found != leaving_.end() && handedOver_.insert(found->second).second) {
+                return table_.read(found->second);
             }
         }
         return std::nullopt;
@@ -254,8 +256,8 @@ private:
     // The memory is empty at most first loads; it is then not asked for every new vehicle.
     bool anyRemembered_;
     std::unordered_set<std::string> listed_;
-    // By ALIAS and CJ; of two rows with the same key the first.
-    std::unordered_map<std::string, ExportRecord> leaving_;
+    // PORADI by ALIAS and CJ; of two rows with the same key the first.
+    std::unordered_map<std::string, std::int64_t> leaving_;
     std::unordered_set<std::int64_t> handedOver_;
     std::size_t restored_ = 0;
 };
