@@ -270,3 +270,36 @@ TEST_F(QueryTest, ClosedQueryRefusesWorkAndReopensAtTheFirstRow) {
     EXPECT_EQ(query.text("CJ"), "A1");
     EXPECT_TRUE(query.bof());
 }
+
+// A command of the window that writes takes the table first: it sees the rows another copy of
+// the program wrote meanwhile, keeps that copy out until it is done, and leaves nothing when
+// it does not commit.
+TEST_F(QueryTest, AWriteGuardWorksOnTheRowsAsTheyAreAndHoldsOthersOff) {
+    fill({"A1"});
+    ExportTable otherTable(dir.path(), std::chrono::milliseconds(100));
+    VehicleQuery other(otherTable);
+    other.open();
+    other.append();
+    other.setText("CJ", "A2");
+    other.post();
+    {
+        WriteGuard guard(query);
+        EXPECT_TRUE(query.locateCj("A2")) << "the row the other program appended";
+        query.edit();
+        query.setYes("OZNACENO", true);
+        query.post();
+        other.last();
+        other.edit();
+        other.setText("BARVA", "modra");
+        EXPECT_NE(test::errorOf([&] { other.post(); }).find(cp("je zamčená")), std::string::npos);
+        other.cancel();
+        guard.commit();
+    }
+    {
+        WriteGuard guard(query);
+        query.first();
+        query.deleteRow();
+    }
+    EXPECT_EQ(stored(), (Keys{"A1", "A2"})) << "a guard left without commit writes nothing";
+    EXPECT_EQ(RawDb(table.file()).value("SELECT OZNACENO FROM dLumo WHERE CJ = 'A2'"), "1");
+}
