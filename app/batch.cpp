@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include "app/batchrun.h"
 #include "app/batchsend.h"
 #include "app/consolefeedback.h"
 #include "base/cp1250.h"
@@ -23,29 +24,16 @@ void extractStep(ConsoleFeedback&) {
     extractStock(state.directories, state.aliases);
 }
 
-void printCounts(ConsoleFeedback& console, const StockCounts& counts, int selectionLimit) {
-    console.line(selectedCountText(counts.marked));
-    if (counts.limitExceeded) {
-        console.warn(warningTitle(), limitWarningText(selectionLimit));
-    }
-    console.line(totalCountText(counts.total));
-}
-
 void loadStep(ConsoleFeedback& console) {
-    RunState state = readStartFiles(programDirectory());
-    loadStartSettings(state);
-    OpenStock stock(state);
-    printCounts(console, loadStock(state, stock), state.settings.selectionLimit);
+    loadRun(console);
 }
 
 // The feed as the send would write it, with the settings file's values as the live settings;
 // prg.ddd is left in the program directory.
 void feedStep(ConsoleFeedback& console) {
-    RunState state = readStartFiles(programDirectory());
-    loadStartSettings(state);
-    OpenStock stock(state);
-    printCounts(console, loadStock(state, stock), state.settings.selectionLimit);
-    const FeedResult feed = writeFeedStep(state, stock, feedSettingsOf(state.settings), console);
+    LoadedRun run = loadRun(console);
+    const FeedResult feed =
+        writeFeedStep(run.state, *run.stock, feedSettingsOf(run.state.settings), console);
     console.line("Inzerce " + fromFsPath(feed.feedFile) +
                  cp1250::fromUtf8(": vozidel " + std::to_string(feed.vehicles) +
                                   ", fotografií odkazem " + std::to_string(feed.photosReferenced) +

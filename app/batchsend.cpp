@@ -1,5 +1,6 @@
 #include "app/batchsend.h"
 
+#include "app/batchrun.h"
 #include "app/consolefeedback.h"
 #include "app/consoleprogress.h"
 #include "base/cp1250.h"
@@ -33,22 +34,6 @@ public:
         return ImportAnswer{response.status != 0, static_cast<int>(response.status)};
     }
 };
-
-struct LoadedRun {
-    RunState state;
-    std::unique_ptr<OpenStock> stock;
-    StockCounts counts;
-};
-
-LoadedRun loadRun(ConsoleFeedback& console) {
-    LoadedRun run{readStartFiles(programDirectory()), nullptr, {}};
-    loadStartSettings(run.state);
-    run.stock = std::make_unique<OpenStock>(run.state);
-    run.counts = loadStock(run.state, *run.stock);
-    console.line(selectedCountText(run.counts.marked));
-    console.line(totalCountText(run.counts.total));
-    return run;
-}
 
 [[noreturn]] void failStep(const char* utf8) {
     throw errorText(utf8);

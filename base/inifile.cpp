@@ -52,7 +52,7 @@ IniFile IniFile::parse(std::string_view text) {
 }
 
 std::optional<IniFile> IniFile::load(const std::filesystem::path& path) {
-    const auto text = readFile(path);
+    const auto text = readText(path);
     if (!text) {
         return std::nullopt;
     }

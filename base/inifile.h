@@ -16,7 +16,8 @@ namespace kobrenta {
 class IniFile {
 public:
     static IniFile parse(std::string_view text);
-    // Nothing when the file cannot be opened.
+    // Nothing when the file cannot be opened; a byte-order mark at its start is skipped (as
+    // Notepad saves it). Throws Error, as readFile does, when it is no regular file.
     static std::optional<IniFile> load(const std::filesystem::path& path);
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;

@@ -3,10 +3,13 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 
-#include <QSaveFile>
-#include <QString>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace kobrenta {
 
@@ -44,42 +47,158 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Closes a file descriptor when the scope is left.
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::string readAll(const Descriptor& file, const std::filesystem::path& path) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got == 0) {
+            return bytes;
+        }
+        if (got < 0 && errno != EINTR) {
+            throw systemError(cp1250::fromUtf8("Nelze číst soubor ") + shownPath(path), errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+}
+
+// Refuses to write in place of a directory, a FIFO or a device: the rename would replace it.
+void requireRegularOrMissing(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw notARegularFile(path, info.st_mode);
+    }
+}
+
+std::string temporaryName(const std::filesystem::path& path, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    return path.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+           "-" + std::to_string(attempt);
+}
+
+// A temporary file beside `path`, created new (the umask decides its permissions).
+std::pair<std::string, int> createTemporary(const std::filesystem::path& path) {
+    for (unsigned attempt = 0;; ++attempt) {
+        std::string name = temporaryName(path, attempt);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return {std::move(name), fd};
+        }
+        if (errno != EEXIST || attempt == 100) {
+            throw CannotCreateFile(
+                systemError(cp1250::fromUtf8("Nelze vytvořit soubor ") + shownPath(path), errno)
+                    .what());
+        }
+    }
+}
+
+// Writes every byte; a short write is carried on, so the file is never cut short unnoticed.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
+// Writes and closes the temporary file and puts it in place of the target; on failure the
+// errno of the failing call.
+int writeAndReplace(const std::string& temporary, int fd, const std::filesystem::path& path,
+                    std::string_view bytes) {
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    return error;
+}
+
+} // namespace
+
+Error notARegularFile(const std::filesystem::path& path, unsigned mode) {
+    const char* what = S_ISDIR(mode)                    ? "je to adresář"
+                       : S_ISFIFO(mode)                 ? "je to roura (FIFO)"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "je to zařízení"
+                                                        : "je to zvláštní soubor";
+    return Error(cp1250::fromUtf8("Soubor ") + shownPath(path) +
+                 cp1250::fromUtf8(std::string(" nelze použít: ") + what + ", ne obyčejný soubor."));
+}
+
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // O_NONBLOCK: opening a FIFO waits for a writer otherwise.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
         return std::nullopt;
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        throw systemError(cp1250::fromUtf8("Nelze číst soubor ") + shownPath(path), errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw notARegularFile(path, info.st_mode);
+    }
+    return readAll(file, path);
+}
+
+std::optional<std::string> readText(const std::filesystem::path& path) {
+    auto bytes = readFile(path);
+    if (bytes && std::string_view(*bytes).starts_with(kUtf8Bom)) {
+        bytes->erase(0, kUtf8Bom.size());
     }
     return bytes;
 }
 
 std::optional<TextLines> readTextFile(const std::filesystem::path& path) {
-    auto bytes = readFile(path);
+    auto bytes = readText(path);
     if (!bytes) {
         return std::nullopt;
     }
     return TextLines(splitLines(*bytes));
 }
 
-bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    requireRegularOrMissing(path);
+    const auto [temporary, fd] = createTemporary(path);
+    const int error = writeAndReplace(temporary, fd, path, bytes);
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw systemError(cp1250::fromUtf8("Nelze zapsat soubor ") + shownPath(path), error);
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        throw Error(cp1250::fromUtf8("Soubor " + path.string() +
-                                     " nelze zapsat: " + file.errorString().toStdString()));
-    }
-    return true;
 }
 
-bool writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    return writeFile(path, joinLines(lines));
+void writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+    writeFile(path, joinLines(lines));
 }
 
 } // namespace kobrenta

@@ -4,6 +4,8 @@
 // LF and a lone CR each as the end of a line and takes every line whole, blanks included;
 // writing ends every line with CR LF.
 
+#include "base/error.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,18 +36,34 @@ std::vector<std::string> splitLines(std::string_view text);
 // Joins lines, each followed by CR LF.
 std::string joinLines(const std::vector<std::string>& lines);
 
-// Reads a whole file; nothing when it cannot be opened or read.
+// Reads a whole file; nothing when it cannot be opened (missing, no permission). Only a
+// regular file is read: a directory, a FIFO or a device in its place is an Error that names
+// it, never a wait for data that will not come. A read error is an Error as well.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
-// Reads a text file into lines; nothing when it cannot be opened.
+// Reads a text file, as readFile does, without the UTF-8 byte-order mark that Windows
+// editors put at its start.
+std::optional<std::string> readText(const std::filesystem::path& path);
+
+// Reads a text file into lines, as readText does; nothing when it cannot be opened.
 std::optional<TextLines> readTextFile(const std::filesystem::path& path);
 
+// The file cannot be created (its directory is missing or not writable): nothing was written.
+class CannotCreateFile : public Error {
+public:
+    using Error::Error;
+};
+
 // Writes a whole file through a temporary file beside the target and a rename, so the target
-// is either the old file or the whole new one. Returns false, writing nothing, when the
-// temporary file cannot be created; throws Error when writing or the rename fails.
-bool writeFile(const std::filesystem::path& path, std::string_view bytes);
+// is either the old file or the whole new one. Throws CannotCreateFile, writing nothing, when
+// the temporary file cannot be created, and Error when writing or the rename fails or the
+// target is not a regular file; the target is then left as it was.
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes lines, each followed by CR LF, as writeFile does.
-bool writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
+void writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
+
+// The Error for `path` when it is there but is not a regular file (st_mode of its stat).
+Error notARegularFile(const std::filesystem::path& path, unsigned mode);
 
 } // namespace kobrenta

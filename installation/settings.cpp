@@ -61,20 +61,32 @@ void loadSettings(const std::filesystem::path& file, Settings& settings) {
     settings.importAddress = lines->line(9);
 }
 
+namespace {
+
+std::vector<std::string> settingsLines(const Settings& settings) {
+    return {
+        checkText(settings.downloadPhotos),
+        checkText(settings.firstPhotoOnly),
+        settings.selectionLimitText,
+        settings.userName,
+        settings.userPassword,
+        settings.ftpServer,
+        settings.ftpUserName,
+        scramble(builtin::fixedFtpPassword(), builtin::kSettingsPasswordKey,
+                 ScrambleDirection::Subtract),
+        settings.importAddress,
+    };
+}
+
+} // namespace
+
 bool saveSettings(const std::filesystem::path& file, const Settings& settings) {
-    return writeTextFile(file,
-                         {
-                             checkText(settings.downloadPhotos),
-                             checkText(settings.firstPhotoOnly),
-                             settings.selectionLimitText,
-                             settings.userName,
-                             settings.userPassword,
-                             settings.ftpServer,
-                             settings.ftpUserName,
-                             scramble(builtin::fixedFtpPassword(), builtin::kSettingsPasswordKey,
-                                      ScrambleDirection::Subtract),
-                             settings.importAddress,
-                         });
+    try {
+        writeTextFile(file, settingsLines(settings));
+    } catch (const CannotCreateFile&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace kobrenta

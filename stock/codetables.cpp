@@ -3,7 +3,6 @@
 #include "base/cp1250.h"
 
 #include <functional>
-#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -11,11 +10,7 @@ namespace kobrenta {
 
 namespace {
 
-// One row of a code table as written here, in UTF-8.
-struct Row {
-    std::string_view key;
-    std::string_view code;
-};
+using Row = CodeRow;
 
 constexpr Row kKindRows[] = {
     {"osobní", "osobni"},
@@ -322,6 +317,10 @@ FuelCodes fuelCodes(std::string_view stockFuel) {
 std::string bodyType(std::string_view bodyCode, std::string_view bodyInWords) {
     static const CodeMap map = buildMap(kBodyRows);
     return codeOr(map, bodyCode, bodyInWords);
+}
+
+std::span<const CodeRow> equipmentRows() {
+    return kEquipmentRows;
 }
 
 EquipmentCoding codeEquipment(std::string_view stockEquipment) {

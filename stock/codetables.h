@@ -10,6 +10,7 @@
 // and safe to call from any thread; the tables are built once, on first use.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,16 @@ FuelCodes fuelCodes(std::string_view stockFuel);
 // Body type in words for a one-character body code, case-sensitive ("a" is "hatchback",
 // "A" is "limuzína"). For a code not in the table, `bodyInWords` unchanged.
 std::string bodyType(std::string_view bodyCode, std::string_view bodyInWords);
+
+// One row of a code table as the program writes it, in UTF-8: a stock text and its code.
+struct CodeRow {
+    std::string_view key;
+    std::string_view code;
+};
+
+// The rows of the equipment table in their order. Where an item has two rows, the later one
+// counts.
+std::span<const CodeRow> equipmentRows();
 
 // No more equipment items than this are coded; further items stay in the text only.
 inline constexpr std::size_t kMaxEquipmentItems = 100;

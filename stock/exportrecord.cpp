@@ -10,82 +10,6 @@
 namespace kobrenta {
 namespace {
 
-constexpr ExportField text(std::string_view name, std::size_t width) {
-    return {name, FieldKind::Text, width, width};
-}
-constexpr ExportField photo(std::string_view name) {
-    return {name, FieldKind::Text, 130, 100};
-}
-constexpr ExportField memo(std::string_view name) {
-    return {name, FieldKind::Memo, 0, 0};
-}
-constexpr ExportField logical(std::string_view name) {
-    return {name, FieldKind::Logical, 0, 0};
-}
-
-constexpr std::array<ExportField, kExportFieldCount> kFields = {{
-    {"PORADI", FieldKind::AutoNumber, 0, 0},
-    text("CJ", 20),
-    text("ALIAS", 15),
-    text("ZNACKA_TYP", 45),
-    text("DRUH_VOZIDLA", 25),
-    text("ZNACKA", 20),
-    text("MODEL", 20),
-    text("TYP", 25),
-    text("BARVA_XML", 25),
-    text("BARVA", 25),
-    text("STAT_XML", 10),
-    text("STAT", 20),
-    text("PALIVO_XML", 15),
-    text("PALIVO", 20),
-    text("OZNACENI_KM", 10),
-    text("NAJETO", 8),
-    text("DATUM_VYROBY_XML", 15),
-    text("DATUM_VYROBY", 10),
-    text("PRV_MAJITEL", 5),
-    text("SERVIS_KN", 5),
-    text("LPG", 5),
-    text("METALIZA", 5),
-    text("STK_DO_XML", 12),
-    text("STK_DO", 12),
-    text("STAV_VOZIDLA_XML", 20),
-    text("STAV_VOZIDLA", 25),
-    text("CENA_VOZIDLA", 10),
-    text("CENA_MENA", 10),
-    text("POZNAMKA", 255),
-    memo("VYBAVA_XML"),
-    memo("VYBAVA"),
-    text("VYBAVA_DO_POZNAMKY", 255),
-    photo("FOTO1"),
-    photo("FOTO2"),
-    photo("FOTO3"),
-    photo("FOTO4"),
-    photo("FOTO5"),
-    photo("FOTO6"),
-    text("VYKON", 6),
-    text("OBSAH", 6),
-    text("CELK_HMOTNOST", 6),
-    logical("OZNACENO"),
-    logical("ZOB_FOTO1"),
-    logical("ZOB_FOTO2"),
-    logical("ZOB_FOTO3"),
-    logical("ZOB_FOTO4"),
-    logical("ZOB_FOTO5"),
-    logical("ZOB_FOTO6"),
-    text("PRIJEM_DNE", 15),
-    text("ODESLI_FOTO", 3),
-    text("REZERVA1", 255),
-    text("REZERVA2", 255),
-    text("REZERVA3", 255),
-    text("REZERVA4", 255),
-    text("REZERVA5", 255),
-    text("REZERVA6", 100),
-    text("REZERVA7", 100),
-    text("REZERVA8", 100),
-    text("REZERVA9", 100),
-    text("REZERVA10", 100),
-}};
-
 std::string asciiUpper(std::string_view name) {
     std::string upper(name);
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -96,8 +20,8 @@ std::string asciiUpper(std::string_view name) {
 const std::unordered_map<std::string_view, std::size_t>& fieldIndexByName() {
     static const auto byName = [] {
         std::unordered_map<std::string_view, std::size_t> map;
-        for (std::size_t i = 0; i < kFields.size(); ++i) {
-            map.emplace(kFields[i].name, i);
+        for (std::size_t i = 0; i < detail::kExportFields.size(); ++i) {
+            map.emplace(detail::kExportFields[i].name, i);
         }
         return map;
     }();
@@ -125,7 +49,7 @@ std::optional<bool> parseLogical(std::string_view name, std::string_view value) 
 } // namespace
 
 std::span<const ExportField> exportFields() {
-    return kFields;
+    return detail::kExportFields;
 }
 
 std::size_t exportFieldIndex(std::string_view name) {
@@ -145,8 +69,39 @@ ExportRecord::ExportRecord()
     , flags_(kExportFieldCount) {}
 
 std::string ExportRecord::text(std::string_view name) const {
-    const std::size_t index = exportFieldIndex(name);
-    switch (kFields[index].kind) {
+    return textAt(exportFieldIndex(name));
+}
+
+bool ExportRecord::isYes(std::string_view name) const {
+    return isYesAt(exportFieldIndex(name));
+}
+
+void ExportRecord::setText(std::string_view name, std::string_view value) {
+    setTextAt(exportFieldIndex(name), value);
+}
+
+void ExportRecord::setYes(std::string_view name, bool yes) {
+    setYesAt(exportFieldIndex(name), yes);
+}
+
+std::string ExportRecord::text(FieldId field) const {
+    return textAt(field.index());
+}
+
+bool ExportRecord::isYes(FieldId field) const {
+    return isYesAt(field.index());
+}
+
+void ExportRecord::setText(FieldId field, std::string_view value) {
+    setTextAt(field.index(), value);
+}
+
+void ExportRecord::setYes(FieldId field, bool yes) {
+    setYesAt(field.index(), yes);
+}
+
+std::string ExportRecord::textAt(std::size_t index) const {
+    switch (detail::kExportFields[index].kind) {
     case FieldKind::AutoNumber:
         return poradi_ == 0 ? std::string() : std::to_string(poradi_);
     case FieldKind::Logical:
@@ -158,9 +113,8 @@ std::string ExportRecord::text(std::string_view name) const {
     return texts_[index];
 }
 
-bool ExportRecord::isYes(std::string_view name) const {
-    const std::size_t index = exportFieldIndex(name);
-    switch (kFields[index].kind) {
+bool ExportRecord::isYesAt(std::size_t index) const {
+    switch (detail::kExportFields[index].kind) {
     case FieldKind::Logical:
         return flags_[index].value_or(false);
     case FieldKind::Text:
@@ -169,12 +123,11 @@ bool ExportRecord::isYes(std::string_view name) const {
     case FieldKind::AutoNumber:
         break;
     }
-    fieldError(kFields[index].name, "není pole ano/ne.");
+    fieldError(detail::kExportFields[index].name, "není pole ano/ne.");
 }
 
-void ExportRecord::setText(std::string_view name, std::string_view value) {
-    const std::size_t index = exportFieldIndex(name);
-    const ExportField& field = kFields[index];
+void ExportRecord::setTextAt(std::size_t index, std::string_view value) {
+    const ExportField& field = detail::kExportFields[index];
     switch (field.kind) {
     case FieldKind::Text:
         texts_[index] = value.substr(0, field.storedWidth);
@@ -191,12 +144,11 @@ void ExportRecord::setText(std::string_view name, std::string_view value) {
     fieldError(field.name, "čísluje tabulka sama, program je nezapisuje.");
 }
 
-void ExportRecord::setYes(std::string_view name, bool yes) {
-    const std::size_t index = exportFieldIndex(name);
-    if (kFields[index].kind == FieldKind::Logical) {
+void ExportRecord::setYesAt(std::size_t index, bool yes) {
+    if (detail::kExportFields[index].kind == FieldKind::Logical) {
         flags_[index] = yes;
     } else {
-        setText(name, yes ? "1" : "0");
+        setTextAt(index, yes ? "1" : "0");
     }
 }
 

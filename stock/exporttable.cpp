@@ -84,17 +84,41 @@ std::string fromColumn(std::string_view utf8) {
     return isAscii(utf8) ? std::string(utf8) : cp1250::fromUtf8(utf8);
 }
 
+// A blank CJ or ALIAS is stored as NULL, which only IS matches.
+void bindKey(sqlite::Statement& statement, int parameter, std::string_view text) {
+    if (text.empty()) {
+        statement.bindNull(parameter);
+    } else {
+        bindText(statement, parameter, text);
+    }
+}
+
+// Field `index` of the record as parameter `parameter`.
+void bindField(sqlite::Statement& statement, int parameter, const ExportRecord& record,
+               std::size_t index) {
+    if (exportFields()[index].kind == FieldKind::Logical) {
+        const auto flag = record.storedFlag(index);
+        flag ? statement.bindInt(parameter, *flag ? 1 : 0) : statement.bindNull(parameter);
+    } else {
+        bindKey(statement, parameter, record.storedText(index));
+    }
+}
+
+// Column `column` of the row into field `index` of the record.
+void readField(const sqlite::Statement& row, int column, ExportRecord& record, std::size_t index) {
+    if (row.isNull(column)) {
+        return;
+    }
+    if (exportFields()[index].kind == FieldKind::Logical) {
+        record.assignStored(index, std::optional<bool>(row.columnInt(column) != 0));
+    } else {
+        record.assignStored(index, fromColumn(row.columnText(column)));
+    }
+}
+
 void bindRecord(sqlite::Statement& statement, const ExportRecord& record) {
     for (std::size_t i = 1; i < kExportFieldCount; ++i) {
-        const int parameter = static_cast<int>(i);
-        if (exportFields()[i].kind == FieldKind::Logical) {
-            const auto flag = record.storedFlag(i);
-            flag ? statement.bindInt(parameter, *flag ? 1 : 0) : statement.bindNull(parameter);
-        } else if (record.storedText(i).empty()) {
-            statement.bindNull(parameter);
-        } else {
-            bindText(statement, parameter, record.storedText(i));
-        }
+        bindField(statement, static_cast<int>(i), record, i);
     }
 }
 
@@ -102,23 +126,71 @@ ExportRecord recordFromRow(const sqlite::Statement& row) {
     ExportRecord record;
     record.setPoradi(row.columnInt(0));
     for (std::size_t i = 1; i < kExportFieldCount; ++i) {
-        const int column = static_cast<int>(i);
-        if (row.isNull(column)) {
-            continue;
-        }
-        if (exportFields()[i].kind == FieldKind::Logical) {
-            record.assignStored(i, std::optional<bool>(row.columnInt(column) != 0));
-        } else {
-            record.assignStored(i, fromColumn(row.columnText(column)));
-        }
+        readField(row, static_cast<int>(i), record, i);
     }
     return record;
 }
 
+// The table of remembered decisions: the vehicle's database and key, the day the row was
+// deleted, and the fields the dealer decides, under their own names.
+constexpr const char* kCreateMemoryIndexSql =
+    "CREATE INDEX IF NOT EXISTS remembered_decisions_key ON remembered_decisions (ALIAS, CJ)";
+
+std::string decisionColumns() {
+    std::string list;
+    for (const FieldId id : kRememberedFields) {
+        list += ", " + std::string(id.name());
+    }
+    return list;
+}
+
+std::string createMemorySql() {
+    std::string sql = "CREATE TABLE IF NOT EXISTS remembered_decisions (ALIAS TEXT, CJ TEXT, "
+                      "SAVED TEXT NOT NULL";
+    for (const FieldId id : kRememberedFields) {
+        sql += ", " + std::string(id.name()) + " " + columnType(id.definition());
+    }
+    return sql + ")";
+}
+
+const std::string& rememberSql() {
+    static const std::string sql = [] {
+        std::string values;
+        for (std::size_t i = 0; i < kRememberedFields.size(); ++i) {
+            values += ", ?" + std::to_string(i + 3);
+        }
+        return "INSERT INTO remembered_decisions (ALIAS, CJ, SAVED" + decisionColumns() +
+               ") VALUES (?1, ?2, date('now')" + values + ")";
+    }();
+    return sql;
+}
+
+const std::string& recallSql() {
+    static const std::string sql =
+        "SELECT rowid, CJ" + decisionColumns() +
+        " FROM remembered_decisions WHERE ALIAS IS ?1 AND CJ IS ?2 ORDER BY rowid DESC LIMIT 1";
+    return sql;
+}
+
 } // namespace
 
-ExportTable::ExportTable(const std::filesystem::path& directory)
-    : db_(fileIn(directory)) {
+ExportTable::ExportTable(const std::filesystem::path& directory,
+                         std::chrono::milliseconds busyTimeout)
+    : db_(fileIn(directory), busyTimeout) {
+    if (checkedSchemaVersion() == kSchemaVersion) {
+        checkColumns();
+        return;
+    }
+    Transaction transaction(*this);
+    // Asked again under the write lock: another program may have brought it up to date
+    // while this one waited.
+    upgradeSchema(checkedSchemaVersion());
+    checkColumns();
+    db_.execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    transaction.commit();
+}
+
+int ExportTable::checkedSchemaVersion() {
     const int version = schemaVersion();
     if (version > kSchemaVersion) {
         throw Error(cp1250::fromUtf8("Exportní tabulku " + file().string() +
@@ -126,15 +198,7 @@ ExportTable::ExportTable(const std::filesystem::path& directory)
                                      std::to_string(version) +
                                      "); tato verze s ní neumí pracovat."));
     }
-    if (version == kSchemaVersion) {
-        checkColumns();
-        return;
-    }
-    Transaction transaction(*this);
-    upgradeSchema(version);
-    checkColumns();
-    db_.execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-    transaction.commit();
+    return version;
 }
 
 std::filesystem::path ExportTable::fileIn(const std::filesystem::path& directory) {
@@ -145,6 +209,7 @@ void ExportTable::create() {
     {
         Transaction transaction(*this);
         db_.execute("DROP TABLE IF EXISTS dLumo");
+        db_.execute("DROP TABLE IF EXISTS remembered_decisions");
         createSchema();
         db_.execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         transaction.commit();
@@ -161,13 +226,23 @@ int ExportTable::schemaVersion() {
 void ExportTable::createSchema() {
     db_.execute(createTableSql().c_str());
     db_.execute(kCreateIndexSql);
+    createMemorySchema();
+}
+
+void ExportTable::createMemorySchema() {
+    db_.execute(createMemorySql().c_str());
+    db_.execute(kCreateMemoryIndexSql);
 }
 
 void ExportTable::upgradeSchema(int fromVersion) {
     if (fromVersion < 1) {
-        createSchema();
+        db_.execute(createTableSql().c_str());
+        db_.execute(kCreateIndexSql);
     }
-    // A later schema version adds its step here: if (fromVersion < 2) { ... }
+    if (fromVersion < 2) {
+        createMemorySchema();
+    }
+    // A later schema version adds its step here: if (fromVersion < 3) { ... }
 }
 
 void ExportTable::checkColumns() {
@@ -197,6 +272,17 @@ std::vector<std::int64_t> ExportTable::rowKeys() {
     return keys;
 }
 
+std::vector<ExportTable::RowKey> ExportTable::rowKeysWithCj() {
+    auto& statement = db_.prepared("SELECT PORADI, ALIAS, CJ FROM dLumo ORDER BY PORADI");
+    sqlite::ResetOnExit reset(statement);
+    std::vector<RowKey> keys;
+    while (statement.step()) {
+        keys.push_back({statement.columnInt(0), fromColumn(statement.columnText(1)),
+                        fromColumn(statement.columnText(2))});
+    }
+    return keys;
+}
+
 void ExportTable::forEachRecord(const std::function<void(const ExportRecord&)>& visit) {
     auto& statement = db_.prepared("SELECT * FROM dLumo ORDER BY PORADI");
     sqlite::ResetOnExit reset(statement);
@@ -217,12 +303,10 @@ std::optional<ExportRecord> ExportTable::read(std::int64_t poradi) {
 
 std::optional<ExportRecord> ExportTable::findCj(std::string_view cj,
                                                 const std::function<bool(std::int64_t)>& accept) {
-    // A blank CJ is stored as NULL, which only IS matches; the index serves both.
+    // The index on CJ serves IS as well as =.
     auto& statement = db_.prepared("SELECT * FROM dLumo WHERE CJ IS ?1 ORDER BY PORADI");
     sqlite::ResetOnExit reset(statement);
-    if (!cj.empty()) {
-        bindText(statement, 1, cj);
-    }
+    bindKey(statement, 1, cj);
     while (statement.step()) {
         if (accept(statement.columnInt(0))) {
             return recordFromRow(statement);
@@ -237,6 +321,24 @@ std::int64_t ExportTable::insert(const ExportRecord& record) {
     bindRecord(statement, record);
     statement.step();
     return db_.lastInsertRowid();
+}
+
+void ExportTable::insertAsIs(const ExportRecord& record) {
+    static const std::string sql = [] {
+        std::string values;
+        for (std::size_t i = 1; i < kExportFieldCount; ++i) {
+            values += ", ?" + std::to_string(i);
+        }
+        return "INSERT INTO dLumo (PORADI, " + columnList() + ") VALUES (?" +
+               std::to_string(kExportFieldCount) + values + ")";
+    }();
+    auto& statement = db_.prepared(sql);
+    sqlite::ResetOnExit reset(statement);
+    bindRecord(statement, record);
+    if (record.poradi() != 0) {
+        statement.bindInt(static_cast<int>(kExportFieldCount), record.poradi());
+    }
+    statement.step();
 }
 
 void ExportTable::update(const ExportRecord& record) {
@@ -256,6 +358,57 @@ void ExportTable::remove(std::int64_t poradi) {
     sqlite::ResetOnExit reset(statement);
     statement.bindInt(1, poradi);
     statement.step();
+}
+
+void ExportTable::remember(const ExportRecord& row) {
+    forget(row.storedText(field::ALIAS.index()), row.storedText(field::CJ.index()));
+    auto& statement = db_.prepared(rememberSql());
+    sqlite::ResetOnExit reset(statement);
+    bindKey(statement, 1, row.storedText(field::ALIAS.index()));
+    bindKey(statement, 2, row.storedText(field::CJ.index()));
+    for (std::size_t i = 0; i < kRememberedFields.size(); ++i) {
+        bindField(statement, static_cast<int>(i + 3), row, kRememberedFields[i].index());
+    }
+    statement.step();
+}
+
+std::optional<ExportRecord> ExportTable::recall(std::string_view alias, std::string_view cj) {
+    auto& statement = db_.prepared(recallSql());
+    sqlite::ResetOnExit reset(statement);
+    bindKey(statement, 1, alias);
+    bindKey(statement, 2, cj);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    ExportRecord decisions;
+    readField(statement, 1, decisions, field::CJ.index());
+    for (std::size_t i = 0; i < kRememberedFields.size(); ++i) {
+        readField(statement, static_cast<int>(i + 2), decisions, kRememberedFields[i].index());
+    }
+    return decisions;
+}
+
+void ExportTable::forget(std::string_view alias, std::string_view cj) {
+    auto& statement =
+        db_.prepared("DELETE FROM remembered_decisions WHERE ALIAS IS ?1 AND CJ IS ?2");
+    sqlite::ResetOnExit reset(statement);
+    bindKey(statement, 1, alias);
+    bindKey(statement, 2, cj);
+    statement.step();
+}
+
+void ExportTable::forgetOlderThan(int days) {
+    auto& statement = db_.prepared(
+        "DELETE FROM remembered_decisions WHERE julianday('now') - julianday(SAVED) > ?1");
+    sqlite::ResetOnExit reset(statement);
+    statement.bindInt(1, days);
+    statement.step();
+}
+
+std::int64_t ExportTable::rememberedCount() {
+    auto& statement = db_.prepared("SELECT count(*) FROM remembered_decisions");
+    sqlite::ResetOnExit reset(statement);
+    return statement.step() ? statement.columnInt(0) : 0;
 }
 
 void ExportTable::addListener(ExportTableListener* listener) {

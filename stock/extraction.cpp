@@ -212,12 +212,6 @@ std::size_t extractDatabase(const StockDatabase& database, const Aliases& aliase
     return vehicles;
 }
 
-void writeInterchangeFile(const std::string& path, const std::string& text) {
-    if (!writeFile(fsPath(path), text)) {
-        throw Error(cp1250::fromUtf8("Soubor ") + path + cp1250::fromUtf8(" nelze vytvořit."));
-    }
-}
-
 // Without the list no database is known to be enabled, and an empty interchange file would
 // make the loader delete every vehicle with the dealer's marks and photo choices. A missing
 // list is therefore an error that leaves the export table as it is; a list that enables no
@@ -249,7 +243,7 @@ std::size_t extractStock(const Directories& directories, const Aliases& aliases)
     for (const auto& database : enabledDatabases(databaseList)) {
         vehicles += extractDatabase(database, aliases, hostDir, context, out);
     }
-    writeInterchangeFile(directories.program + std::string(kInterchangeFileName), out);
+    writeFile(fsPath(directories.program + std::string(kInterchangeFileName)), out);
     return vehicles;
 }
 

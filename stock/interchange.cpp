@@ -1,5 +1,7 @@
 #include "stock/interchange.h"
 
+#include "base/cp1250.h"
+#include "base/error.h"
 #include "base/textfile.h"
 
 namespace kobrenta {
@@ -22,6 +24,28 @@ InterchangeRecord::lineOrder() {
 
 namespace {
 
+[[noreturn]] void damaged(const std::filesystem::path& file, std::size_t line,
+                          std::string_view problemUtf8) {
+    throw Error(cp1250::fromUtf8("Výměnný soubor ") + shownPath(file) +
+                cp1250::fromUtf8(" není celý nebo pochází odjinud: řádek " + std::to_string(line) +
+                                 " " + std::string(problemUtf8) +
+                                 ". Vozidla pro export zůstávají beze změny."));
+}
+
+// The extraction writes whole records only; anything else is a file cut short by a crash or
+// a full disk, edited by hand, or not ours, and loading it would delete vehicles.
+void checkShape(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+    for (std::size_t at = InterchangeRecord::kLines; at <= lines.size();
+         at += InterchangeRecord::kLines) {
+        if (lines[at - 1] != kInterchangeSeparator) {
+            damaged(file, at, "měl být oddělovač záznamů");
+        }
+    }
+    if (lines.size() % InterchangeRecord::kLines != 0) {
+        damaged(file, lines.size(), "končí uprostřed záznamu vozidla");
+    }
+}
+
 // A value holds one line: a line break inside it (a note typed on two lines, a memo) becomes
 // one blank, or the lines after it would be read as the next values and the next vehicles.
 void appendValueLine(std::string& out, std::string_view value) {
@@ -36,6 +60,19 @@ void appendValueLine(std::string& out, std::string_view value) {
     out += "\r\n";
 }
 
+std::vector<InterchangeRecord> recordsOf(const std::vector<std::string>& lines) {
+    std::vector<InterchangeRecord> records;
+    records.reserve(lines.size() / InterchangeRecord::kLines + 1);
+    for (std::size_t first = 0; first < lines.size(); first += InterchangeRecord::kLines) {
+        InterchangeRecord& record = records.emplace_back();
+        const auto& order = InterchangeRecord::lineOrder();
+        for (std::size_t i = 0; i < order.size() && first + i < lines.size(); ++i) {
+            record.*order[i] = lines[first + i];
+        }
+    }
+    return records;
+}
+
 } // namespace
 
 void appendRecord(std::string& out, const InterchangeRecord& record) {
@@ -47,17 +84,18 @@ void appendRecord(std::string& out, const InterchangeRecord& record) {
 }
 
 std::vector<InterchangeRecord> parseRecords(std::string_view text) {
-    const std::vector<std::string> lines = splitLines(text);
-    std::vector<InterchangeRecord> records;
-    records.reserve(lines.size() / InterchangeRecord::kLines + 1);
-    for (std::size_t first = 0; first < lines.size(); first += InterchangeRecord::kLines) {
-        InterchangeRecord& record = records.emplace_back();
-        const auto& order = InterchangeRecord::lineOrder();
-        for (std::size_t i = 0; i < order.size() && first + i < lines.size(); ++i) {
-            record.*order[i] = lines[first + i];
-        }
+    return recordsOf(splitLines(text));
+}
+
+std::vector<InterchangeRecord> readInterchangeFile(const std::filesystem::path& file) {
+    const auto text = readText(file);
+    if (!text) {
+        throw Error(cp1250::fromUtf8("Soubor ") + shownPath(file) +
+                    cp1250::fromUtf8(" nelze přečíst."));
     }
-    return records;
+    const std::vector<std::string> lines = splitLines(*text);
+    checkShape(file, lines);
+    return recordsOf(lines);
 }
 
 } // namespace kobrenta

@@ -6,6 +6,7 @@
 // break inside a value is written as one blank.
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +71,11 @@ void appendRecord(std::string& out, const InterchangeRecord& record);
 // Splits the text of an interchange file into records. A record cut short at the end of the
 // text reads its missing lines as empty; the separator line is not checked.
 std::vector<InterchangeRecord> parseRecords(std::string_view text);
+
+// Reads the interchange file and splits it into records, after checking that it is whole:
+// every record has its 38 value lines and its separator, as appendRecord writes them. A file
+// that cannot be read, or of another shape (cut short, a line added or lost), is an Error that
+// names the file and the line.
+std::vector<InterchangeRecord> readInterchangeFile(const std::filesystem::path& file);
 
 } // namespace kobrenta

@@ -6,143 +6,301 @@
 #include "base/textfile.h"
 #include "stock/exportrecord.h"
 #include "stock/exporttable.h"
+#include "stock/stockrules.h"
 #include "stock/vehiclequery.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kobrenta {
 namespace {
 
-constexpr std::size_t kPhotoSlots = 6;
-
 // The fields that take a record's line as it stands, in line order.
 struct PlainField {
-    const char* name;
+    FieldId field;
     std::string InterchangeRecord::*line;
 };
 
 using R = InterchangeRecord;
 constexpr std::array<PlainField, 29> kPlainFields = {{
-    {"ALIAS", &R::alias},
-    {"DRUH_VOZIDLA", &R::druhVozidla},
-    {"ZNACKA", &R::znacka},
-    {"MODEL", &R::model},
-    {"TYP", &R::typ},
-    {"BARVA_XML", &R::barvaXml},
-    {"BARVA", &R::barva},
-    {"STAT_XML", &R::statXml},
-    {"STAT", &R::stat},
-    {"PALIVO_XML", &R::palivoXml},
-    {"PALIVO", &R::palivo},
-    {"OZNACENI_KM", &R::oznaceniKm},
-    {"NAJETO", &R::najeto},
-    {"DATUM_VYROBY_XML", &R::datumVyrobyXml},
-    {"PRV_MAJITEL", &R::prvMajitel},
-    {"SERVIS_KN", &R::servisKn},
-    {"LPG", &R::lpg},
-    {"METALIZA", &R::metaliza},
-    {"STK_DO_XML", &R::stkDoXml},
-    {"STK_DO", &R::stkDo},
-    {"STAV_VOZIDLA_XML", &R::stavVozidlaXml},
-    {"STAV_VOZIDLA", &R::stavVozidla},
-    {"CENA_VOZIDLA", &R::cenaVozidla},
-    {"CENA_MENA", &R::cenaMena},
-    {"POZNAMKA", &R::poznamka},
-    {"VYBAVA_XML", &R::vybavaXml},
-    {"VYBAVA", &R::vybava},
-    {"VYKON", &R::vykon},
-    {"OBSAH", &R::obsah},
+    {field::ALIAS, &R::alias},
+    {field::DRUH_VOZIDLA, &R::druhVozidla},
+    {field::ZNACKA, &R::znacka},
+    {field::MODEL, &R::model},
+    {field::TYP, &R::typ},
+    {field::BARVA_XML, &R::barvaXml},
+    {field::BARVA, &R::barva},
+    {field::STAT_XML, &R::statXml},
+    {field::STAT, &R::stat},
+    {field::PALIVO_XML, &R::palivoXml},
+    {field::PALIVO, &R::palivo},
+    {field::OZNACENI_KM, &R::oznaceniKm},
+    {field::NAJETO, &R::najeto},
+    {field::DATUM_VYROBY_XML, &R::datumVyrobyXml},
+    {field::PRV_MAJITEL, &R::prvMajitel},
+    {field::SERVIS_KN, &R::servisKn},
+    {field::LPG, &R::lpg},
+    {field::METALIZA, &R::metaliza},
+    {field::STK_DO_XML, &R::stkDoXml},
+    {field::STK_DO, &R::stkDo},
+    {field::STAV_VOZIDLA_XML, &R::stavVozidlaXml},
+    {field::STAV_VOZIDLA, &R::stavVozidla},
+    {field::CENA_VOZIDLA, &R::cenaVozidla},
+    {field::CENA_MENA, &R::cenaMena},
+    {field::POZNAMKA, &R::poznamka},
+    {field::VYBAVA_XML, &R::vybavaXml},
+    {field::VYBAVA, &R::vybava},
+    {field::VYKON, &R::vykon},
+    {field::OBSAH, &R::obsah},
 }};
 
 constexpr std::array<PlainField, 4> kReserveFields = {{
-    {"CELK_HMOTNOST", &R::celkHmotnost},
-    {"REZERVA1", &R::rezerva1},
-    {"REZERVA3", &R::rezerva3},
-    {"REZERVA4", &R::rezerva4},
+    {field::CELK_HMOTNOST, &R::celkHmotnost},
+    {field::REZERVA1, &R::rezerva1},
+    {field::REZERVA3, &R::rezerva3},
+    {field::REZERVA4, &R::rezerva4},
 }};
 
-std::string slotField(const char* stem, std::size_t slot) {
-    return stem + std::to_string(slot + 1);
-}
+using PhotoPaths = std::array<std::string, field::kPhotoSlots>;
 
-// Fills empty photo slots and switches them on; a slot the new list leaves empty keeps its
-// photo and its switch. The number of photos to send is set once, while it is empty.
-void setPhotos(VehicleQuery& query, std::string_view photoLine) {
+// The photo line's names, at most six, each as its slot stores it; a "," only ends a name.
+PhotoPaths photoPaths(std::string_view photoLine) {
+    PhotoPaths paths;
     std::size_t slot = 0;
-    std::string name;
-    auto place = [&] {
-        if (slot < kPhotoSlots && !name.empty()) {
-            const std::string field = slotField("FOTO", slot);
-            if (query.text(field).empty()) {
-                query.setYes(slotField("ZOB_FOTO", slot), true);
-            }
-            query.setText(field, name);
-        }
-        ++slot;
-        name.clear();
-    };
     for (char c : photoLine) {
         if (c == ',') {
-            place();
-        } else {
-            name += c;
+            ++slot;
+        } else if (slot < paths.size()) {
+            paths[slot] += c;
         }
     }
-    place();
+    for (auto& path : paths) {
+        path.resize(std::min(path.size(), field::FOTO1.definition().storedWidth));
+    }
+    return paths;
+}
+
+struct PhotoSlot {
+    std::string path;
+    bool shown = false;
+};
+using PhotoSlots = std::array<PhotoSlot, field::kPhotoSlots>;
+
+PhotoSlots photoSlots(const VehicleQuery& query) {
+    PhotoSlots slots;
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+        slots[slot] = {query.text(field::foto(slot)), query.isYes(field::zobFoto(slot))};
+    }
+    return slots;
+}
+
+// The show flag that `path` had in whichever slot it stood; yes for a photo not seen before.
+bool shownBefore(const PhotoSlots& before, std::string_view path) {
+    const auto found = std::find_if(before.begin(), before.end(),
+                                    [&](const PhotoSlot& old) { return old.path == path; });
+    return found == before.end() || found->shown;
+}
+
+// A show flag belongs to its photo, not to its slot: a photo that moves to another slot (a
+// photo before it was deleted from the stock) takes its flag along, and a slot the new list
+// leaves empty keeps its old photo only while that photo does not stand in another slot now,
+// so no photo is sent twice and no choice passes to another photo.
+void placePhoto(VehicleQuery& query, std::size_t slot, const PhotoPaths& paths,
+                const PhotoSlots& before) {
+    if (!paths[slot].empty()) {
+        query.setText(field::foto(slot), paths[slot]);
+        query.setYes(field::zobFoto(slot), shownBefore(before, paths[slot]));
+    } else if (std::find(paths.begin(), paths.end(), before[slot].path) != paths.end()) {
+        query.setText(field::foto(slot), "");
+        query.setYes(field::zobFoto(slot), false);
+    }
+}
+
+// The number of photos to send is set once, while it is empty: the count of "," in the line.
+void setPhotoCount(VehicleQuery& query, std::string_view photoLine) {
     const auto photoCount =
         static_cast<std::size_t>(std::count(photoLine.begin(), photoLine.end(), ','));
-    if (photoCount >= 1 && query.text("ODESLI_FOTO").empty()) {
-        query.setText("ODESLI_FOTO", std::to_string(photoCount));
+    if (photoCount >= 1 && query.text(field::ODESLI_FOTO).empty()) {
+        query.setText(field::ODESLI_FOTO, std::to_string(photoCount));
     }
+}
+
+void setPhotos(VehicleQuery& query, std::string_view photoLine) {
+    const PhotoSlots before = photoSlots(query);
+    const PhotoPaths paths = photoPaths(photoLine);
+    for (std::size_t slot = 0; slot < field::kPhotoSlots; ++slot) {
+        placePhoto(query, slot, paths, before);
+    }
+    setPhotoCount(query, photoLine);
 }
 
 void setFields(VehicleQuery& query, const InterchangeRecord& record) {
-    query.setText("CJ", record.cj);
+    query.setText(field::CJ, record.cj);
     for (const auto& field : kPlainFields) {
-        query.setText(field.name, record.*field.line);
+        query.setText(field.field, record.*field.line);
     }
-    query.setText("ZNACKA_TYP", record.znacka + " " + record.model + " " + record.typ);
-    query.setText("DATUM_VYROBY", yearOfDate(record.datumVyroby));
+    query.setText(field::ZNACKA_TYP, record.znacka + " " + record.model + " " + record.typ);
+    query.setText(field::DATUM_VYROBY, yearOfDate(record.datumVyroby));
     if (!record.vybavaDoPoznamky.empty()) {
-        query.setText("VYBAVA_DO_POZNAMKY", record.vybavaDoPoznamky);
+        query.setText(field::VYBAVA_DO_POZNAMKY, record.vybavaDoPoznamky);
     }
     setPhotos(query, record.fotky);
     for (const auto& field : kReserveFields) {
-        query.setText(field.name, record.*field.line);
+        query.setText(field.field, record.*field.line);
     }
-    query.setText("REZERVA2", std::string_view(record.rezerva2).substr(0, 10));
+    query.setText(field::REZERVA2, std::string_view(record.rezerva2).substr(0, 10));
 }
 
 // The key as the table stores it: a longer key is cut to the width of CJ, so that the next
 // load finds its row again instead of appending it anew and deleting the old one.
-std::string storedKey(const std::string& key) {
-    static const std::size_t width = exportFields()[exportFieldIndex("CJ")].storedWidth;
-    return key.substr(0, width);
+std::string storedKey(std::string_view key) {
+    constexpr std::size_t width = field::CJ.definition().storedWidth;
+    return std::string(key.substr(0, width));
 }
 
-void loadRecord(VehicleQuery& query, const InterchangeRecord& record) {
-    if (query.locateCj(storedKey(record.cj))) {
-        query.edit();
-    } else {
-        query.append();
+// The keys under which a vehicle of the database `alias` may have been known: as it is, with
+// the database's prefix letter, and without it (the prefix comes and goes as a second
+// database is switched on or off).
+std::vector<std::string> keyVariants(const std::string& key, const std::string& alias) {
+    std::vector<std::string> variants{key};
+    const std::string prefix = databasePrefix(alias);
+    if (!prefix.empty()) {
+        variants.push_back(storedKey(prefix + key));
+        if (key.size() > prefix.size() && key.starts_with(prefix)) {
+            variants.push_back(key.substr(prefix.size()));
+        }
+    }
+    return variants;
+}
+
+// One load's view of the dealer's decisions: the rows that the deletion pass will remove,
+// whose decisions a vehicle appended under another key in the same load takes over at once,
+// and the decisions remembered from earlier loads.
+class Decisions {
+public:
+    Decisions(ExportTable& table, const std::vector<InterchangeRecord>& records)
+        : table_(table)
+        , anyRemembered_(table.rememberedCount() > 0) {
+        for (const auto& record : records) {
+            listed_.insert(cp1250::toUpper(storedKey(record.cj)));
+        }
+        for (const auto& row : table_.rowKeysWithCj()) {
+            noteIfLeaving(row);
+        }
+    }
+
+    bool isListed(const std::string& key) const { return listed_.contains(cp1250::toUpper(key)); }
+
+    // The decisions for a vehicle about to be appended, taken from a leaving row or from the
+    // memory, which then forgets them; nothing when the vehicle is new to the program.
+    std::optional<ExportRecord> take(const std::string& key, const std::string& alias) {
+        const auto variants = keyVariants(key, alias);
+        const auto leaving = takeLeaving(variants, alias);
+        const auto remembered = anyRemembered_ ? takeRemembered(variants, alias) : std::nullopt;
+        const auto found = leaving ? leaving : remembered;
+        restored_ += found ? 1 : 0;
+        return found;
+    }
+
+    // Keeps the decisions of a row the deletion pass removes, unless a vehicle of this load
+    // has taken them over.
+    void rowLeaves(const ExportRecord& row) {
+        if (!handedOver_.contains(row.poradi())) {
+            table_.remember(row);
+        }
+    }
+
+    std::size_t restored() const { return restored_; }
+
+private:
+    static std::string vehicleKey(std::string_view alias, std::string_view cj) {
+        return std::string(alias) + '\n' + std::string(cj);
+    }
+
+    void noteIfLeaving(const ExportTable::RowKey& row) {
+        if (!isListed(row.cj)) {
+            leaving_.emplace(vehicleKey(row.alias, row.cj), row.poradi);
+        }
+    }
+
+    std::optional<ExportRecord> takeLeaving(const std::vector<std::string>& variants,
+                                            const std::string& alias) {
+        for (const auto& variant : variants) {
+            const auto found = leaving_.find(vehicleKey(alias, variant));
+            if (found != leaving_.end() && handedOver_.insert(found->second).second) {
+                return table_.read(found->second);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Every memory of the vehicle goes; the first one found is the one it gets.
+    std::optional<ExportRecord> takeRemembered(const std::vector<std::string>& variants,
+                                               const std::string& alias) {
+        std::optional<ExportRecord> found;
+        for (const auto& variant : variants) {
+            auto remembered = table_.recall(alias, variant);
+            if (remembered) {
+                table_.forget(alias, variant);
+                found = found ? found : std::move(remembered);
+            }
+        }
+        return found;
+    }
+
+    ExportTable& table_;
+    // The memory is empty at most first loads; it is then not asked for every new vehicle.
+    bool anyRemembered_;
+    std::unordered_set<std::string> listed_;
+    // PORADI by ALIAS and CJ; of two rows with the same key the first.
+    std::unordered_map<std::string, std::int64_t> leaving_;
+    std::unordered_set<std::int64_t> handedOver_;
+    std::size_t restored_ = 0;
+};
+
+void restore(VehicleQuery& query, const ExportRecord& decisions, std::span<const FieldId> fields) {
+    for (const FieldId id : fields) {
+        query.setText(id, decisions.text(id));
+    }
+}
+
+// A vehicle coming back gets the dealer's decisions first, so that the merge treats it as a
+// vehicle it knows; the four flags that the merge takes from the stock come back after it.
+void appendVehicle(VehicleQuery& query, const InterchangeRecord& record, Decisions& decisions) {
+    query.append();
+    const auto restored = decisions.take(storedKey(record.cj), record.alias);
+    const auto remembered = std::span(kRememberedFields);
+    if (restored) {
+        restore(query, *restored, remembered.first(kStockFlagsFrom));
     }
     setFields(query, record);
+    if (restored) {
+        restore(query, *restored, remembered.subspan(kStockFlagsFrom));
+    }
+}
+
+void loadRecord(VehicleQuery& query, const InterchangeRecord& record, Decisions& decisions) {
+    if (query.locateCj(storedKey(record.cj))) {
+        query.edit();
+        setFields(query, record);
+    } else {
+        appendVehicle(query, record, decisions);
+    }
     query.post();
 }
 
 // Deletes every row whose key the records do not list, letter case ignored.
-void deleteUnlisted(VehicleQuery& query, const std::vector<InterchangeRecord>& records) {
-    std::unordered_set<std::string> keys;
-    for (const auto& record : records) {
-        keys.insert(cp1250::toUpper(storedKey(record.cj)));
-    }
+void deleteUnlisted(VehicleQuery& query, Decisions& decisions) {
     query.first();
     while (!query.eof()) {
-        if (keys.contains(cp1250::toUpper(query.text("CJ")))) {
+        if (decisions.isListed(query.text(field::CJ))) {
             query.next();
         } else {
+            decisions.rowLeaves(query.record());
             query.deleteRow();
         }
     }
@@ -165,37 +323,35 @@ std::string yearOfDate(std::string_view shownDate) {
     return year;
 }
 
-void loadRecords(const std::vector<InterchangeRecord>& records, ExportTable& table,
-                 VehicleQuery& query) {
+std::size_t loadRecords(const std::vector<InterchangeRecord>& records, ExportTable& table,
+                        VehicleQuery& query) {
     UpdatesSuspended suspended(query);
-    Transaction transaction(table);
+    WriteGuard guard(query);
+    table.forgetOlderThan(kRememberDays);
+    Decisions decisions(table, records);
     try {
         for (const auto& record : records) {
-            loadRecord(query, record);
+            loadRecord(query, record, decisions);
         }
     } catch (...) {
         // What was posted stays written; the deletion pass does not run. The error that
         // ended the load is the one to report, even when the commit fails as well.
         query.cancel();
         try {
-            transaction.commit();
+            guard.commit();
         } catch (const Error&) {
         }
         throw;
     }
-    deleteUnlisted(query, records);
-    transaction.commit();
+    deleteUnlisted(query, decisions);
+    guard.commit();
     query.first();
+    return decisions.restored();
 }
 
-void loadInterchangeFile(const std::filesystem::path& file, ExportTable& table,
-                         VehicleQuery& query) {
-    const auto text = readFile(file);
-    if (!text) {
-        throw Error(cp1250::fromUtf8("Soubor ") + fromFsPath(file) +
-                    cp1250::fromUtf8(" nelze přečíst."));
-    }
-    loadRecords(parseRecords(*text), table, query);
+std::size_t loadInterchangeFile(const std::filesystem::path& file, ExportTable& table,
+                                VehicleQuery& query) {
+    return loadRecords(readInterchangeFile(file), table, query);
 }
 
 } // namespace kobrenta

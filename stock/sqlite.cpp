@@ -2,14 +2,13 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
+#include "base/textfile.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace kobrenta::sqlite {
 namespace {
-
-// How long a statement waits for another program's lock before it gives up.
-constexpr int kBusyTimeoutMs = 1000;
 
 std::string describe(int code, const std::string& file) {
     switch (code & 0xff) {
@@ -105,8 +104,13 @@ std::string_view Statement::columnText(int column) const {
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
-Connection::Connection(std::filesystem::path file)
+Connection::Connection(std::filesystem::path file, std::chrono::milliseconds busyTimeout)
     : file_(std::move(file)) {
+    // SQLite would open a FIFO or a device as well, and wait on it or write into it.
+    struct stat info {};
+    if (::stat(file_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw notARegularFile(file_, info.st_mode);
+    }
     const int code =
         sqlite3_open_v2(file_.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -116,7 +120,7 @@ Connection::Connection(std::filesystem::path file)
         throwEngineError(code, file_.string(), engineText.c_str());
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
     if (sqlite3_db_readonly(db_, "main") == 1) {
         sqlite3_close_v2(db_);
         throwEngineError(SQLITE_READONLY, file_.string(), "read-only file");

@@ -4,6 +4,7 @@
 // its prepared statements and reuses them, and every engine error turned into an Error with
 // a Czech text that names the file. Texts here are UTF-8, as SQLite holds them.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -60,9 +61,10 @@ private:
 
 class Connection {
 public:
-    // Opens the database file, creating it when missing. Throws Error when it cannot be
-    // opened for writing.
-    explicit Connection(std::filesystem::path file);
+    // Opens the database file, creating it when missing. A statement that meets another
+    // program's lock waits for it up to `busyTimeout` before it fails. Throws Error when the
+    // file cannot be opened for writing.
+    Connection(std::filesystem::path file, std::chrono::milliseconds busyTimeout);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -108,15 +108,24 @@ std::string hostDirectory(std::string_view routeLine) {
     return withSlashes(routeLine);
 }
 
+std::string databasePrefix(std::string_view alias) {
+    static const std::array<std::string_view, 4> aliases = {"BAZAR1", "BAZAR2", "BAZAR3", "BAZAR4"};
+    const auto found = std::find(aliases.begin(), aliases.end(), alias);
+    if (found == aliases.end()) {
+        return {};
+    }
+    return std::string(1, static_cast<char>('A' + (found - aliases.begin())));
+}
+
 std::vector<StockDatabase> enabledDatabases(const TextLines& databaseList) {
-    static const std::array<const char*, 4> prefixes = {"A", "B", "C", "D"};
     static const std::array<const char*, 4> dataDirs = {"Data/", "Data2/", "Data3/", "Data4/"};
     auto enabled = [&](int line) { return cut(databaseList.line(line), 15) == "TRUE"; };
 
     std::vector<StockDatabase> databases;
     for (int n = 1; n <= 4; ++n) {
         if (enabled(n)) {
-            databases.push_back({n, "BAZAR" + std::to_string(n), prefixes[n - 1], dataDirs[n - 1]});
+            const std::string alias = "BAZAR" + std::to_string(n);
+            databases.push_back({n, alias, databasePrefix(alias), dataDirs[n - 1]});
         }
     }
     const std::size_t enabledCount = databases.size() + (enabled(5) ? 1 : 0);

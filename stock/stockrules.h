@@ -25,6 +25,10 @@ struct StockDatabase {
     std::string dataDirName; // "Data/", "Data2/", "Data3/", "Data4/" below the host directory
 };
 
+// The prefix letter that the keys of the database behind `alias` carry when several databases
+// are enabled: "A" for BAZAR1 to "D" for BAZAR4; empty for any other alias.
+std::string databasePrefix(std::string_view alias);
+
 // Line n (1 to 4) enables database n when its first 15 characters are exactly "TRUE"; line 5
 // enables the demo database, which only counts towards the prefix rule.
 std::vector<StockDatabase> enabledDatabases(const TextLines& databaseList);

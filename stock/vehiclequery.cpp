@@ -221,6 +221,24 @@ void VehicleQuery::setYes(std::string_view field, bool yes) {
     modified_ = true;
 }
 
+std::string VehicleQuery::text(FieldId field) const {
+    return record().text(field);
+}
+
+bool VehicleQuery::isYes(FieldId field) const {
+    return record().isYes(field);
+}
+
+void VehicleQuery::setText(FieldId field, std::string_view value) {
+    writable().setText(field, value);
+    modified_ = true;
+}
+
+void VehicleQuery::setYes(FieldId field, bool yes) {
+    writable().setYes(field, yes);
+    modified_ = true;
+}
+
 std::int64_t VehicleQuery::poradi() const {
     if (state_ == State::Closed || state_ == State::Append || rows_.empty()) {
         return 0;
@@ -420,6 +438,13 @@ void VehicleQuery::notifyRows() {
 void VehicleQuery::tell(void (VehicleQueryObserver::*event)()) {
     for (VehicleQueryObserver* observer : std::vector(observers_)) {
         (observer->*event)();
+    }
+}
+
+WriteGuard::WriteGuard(VehicleQuery& query)
+    : transaction_(query.table()) {
+    if (query.isOpen()) {
+        query.refresh();
     }
 }
 

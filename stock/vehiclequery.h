@@ -50,6 +50,8 @@ public:
     VehicleQuery(const VehicleQuery&) = delete;
     VehicleQuery& operator=(const VehicleQuery&) = delete;
 
+    ExportTable& table() const { return table_; }
+
     // Opening reads the rows and makes the first current. Closing saves a written edit.
     void open();
     void close();
@@ -90,12 +92,16 @@ public:
     void cancel();
     void deleteRow();
 
-    // Fields of the current row, as ExportRecord reads and writes them; writes need edit()
-    // or append(). An empty query reads blank fields.
+    // Fields of the current row, by name or by id, as ExportRecord reads and writes them;
+    // writes need edit() or append(). An empty query reads blank fields.
     std::string text(std::string_view field) const;
     bool isYes(std::string_view field) const;
     void setText(std::string_view field, std::string_view value);
     void setYes(std::string_view field, bool yes);
+    std::string text(FieldId field) const;
+    bool isYes(FieldId field) const;
+    void setText(FieldId field, std::string_view value);
+    void setYes(FieldId field, bool yes);
     // PORADI of the current row; 0 for a row not yet posted or an empty query.
     std::int64_t poradi() const;
     const ExportRecord& record() const;
@@ -140,6 +146,24 @@ private:
     int suspended_ = 0;
     bool heldRows_ = false;
     bool heldCurrent_ = false;
+};
+
+// The export table taken for writing for a scope, for a load or a command of the window that
+// writes rows: one write transaction begun at once, so that a second copy of the program waits
+// for it (up to the table's busy timeout, then the Czech "locked" error), and the query's rows
+// read again inside it, so that what is written rests on the rows as they are now rather than
+// as they were when the query last read them. Rolled back when the scope is left without
+// commit().
+class WriteGuard {
+public:
+    explicit WriteGuard(VehicleQuery& query);
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+
+    void commit() { transaction_.commit(); }
+
+private:
+    Transaction transaction_;
 };
 
 // Suspends the query's display updates for a scope, resuming them however the scope is left.

@@ -75,7 +75,8 @@ bool downloadToFile(const std::string& url, const std::filesystem::path& file,
         return false;
     }
     try {
-        return writeFile(file, response.body);
+        writeFile(file, response.body);
+        return true;
     } catch (const std::exception&) {
         return false;
     }

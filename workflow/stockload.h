@@ -14,6 +14,22 @@ namespace kobrenta {
 
 struct RunState;
 
+// What taking over the earlier export module's table has to tell, both empty when there was
+// nothing to take over: the information text (shown under informationTitle()), or why the
+// old table could not be taken over (shown under warningTitle(); the run goes on with an
+// empty table).
+struct TakeoverReport {
+    std::string information;
+    std::string failure;
+};
+
+// The start sequence's step before the export table is opened: takes over the earlier
+// module's Paradox table dLumo.DB when this program has no export table yet.
+TakeoverReport takeOverEarlierTable(const RunState& state);
+
+// "Převzato N vozidel ..." with the note on the renamed old table when it was renamed.
+std::string takeoverText(std::size_t vehicles, bool renamed);
+
 // The export table and its vehicle query, open for the whole run. Neither moves: the query
 // holds the table, the window's controls hold the query.
 class OpenStock {
@@ -36,6 +52,8 @@ struct StockCounts {
     std::size_t total = 0;
     // More vehicles are marked than the settings' selection limit allows.
     bool limitExceeded = false;
+    // Vehicles that came back to the stock and got the dealer's earlier decisions back.
+    std::size_t restored = 0;
 };
 
 // Runs the stock extraction, loads its interchange file into the open table and counts.
@@ -49,5 +67,9 @@ std::string selectedCountText(std::size_t marked);
 std::string totalCountText(std::size_t total);
 std::string limitWarningText(int selectionLimit);
 std::string warningTitle();
+// What a load tells when vehicles got their decisions back (shown when `restored` > 0), and
+// the title the window shows it under.
+std::string restoredText(std::size_t restored);
+std::string informationTitle();
 
 } // namespace kobrenta

@@ -26,17 +26,20 @@ iconv_t handle(void* p) {
 
 CodePageConverter::CodePageConverter(int codePage)
     : codePage_(codePage) {
-    if (takenAsIs(codePage) || codePage == 852)
+    if (takenAsIs(codePage) || codePage == 852) {
         return;
+    }
     const iconv_t cd = iconv_open("UTF-8", iconvName(codePage).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
         throw Error(cp1250::fromUtf8("neznámá kódová stránka " + std::to_string(codePage) + "."));
+    }
     iconv_ = cd;
 }
 
 CodePageConverter::~CodePageConverter() {
-    if (iconv_ != nullptr)
+    if (iconv_ != nullptr) {
         iconv_close(handle(iconv_));
+    }
 }
 
 CodePageConverter::CodePageConverter(CodePageConverter&& other) noexcept
@@ -45,8 +48,9 @@ CodePageConverter::CodePageConverter(CodePageConverter&& other) noexcept
 
 CodePageConverter& CodePageConverter::operator=(CodePageConverter&& other) noexcept {
     if (this != &other) {
-        if (iconv_ != nullptr)
+        if (iconv_ != nullptr) {
             iconv_close(handle(iconv_));
+        }
         codePage_ = other.codePage_;
         iconv_ = std::exchange(other.iconv_, nullptr);
     }
@@ -54,10 +58,12 @@ CodePageConverter& CodePageConverter::operator=(CodePageConverter&& other) noexc
 }
 
 std::string CodePageConverter::toCp1250(std::string_view text) const {
-    if (takenAsIs(codePage_))
+    if (takenAsIs(codePage_)) {
         return std::string(text);
-    if (codePage_ == 852)
+    }
+    if (codePage_ == 852) {
         return cp1250::fromCp852(text);
+    }
     return cp1250::fromUtf8(throughIconv(text));
 }
 
@@ -74,8 +80,9 @@ std::string CodePageConverter::throughIconv(std::string_view text) const {
         const std::size_t result = iconv(handle(iconv_), &in, &inLeft, &to, &toLeft);
         const int error = errno;
         out.append(buffer, static_cast<std::size_t>(to - buffer));
-        if (result != static_cast<std::size_t>(-1) || error == E2BIG)
+        if (result != static_cast<std::size_t>(-1) || error == E2BIG) {
             continue;
+        }
         out += '?'; // EILSEQ or EINVAL: skip one byte
         ++in;
         --inLeft;

@@ -26,33 +26,42 @@ constexpr std::size_t kDataHeaderEnd = 0x78;
 constexpr std::uint32_t kEncryptionInDataHeader = 0xFF00FF00;
 
 int fileVersionFromId(std::uint8_t id) {
-    if (id == 3)
+    if (id == 3) {
         return 30;
-    if (id == 4)
+    }
+    if (id == 4) {
         return 35;
-    if (id >= 5 && id <= 9)
+    }
+    if (id >= 5 && id <= 9) {
         return 40;
-    if (id == 10 || id == 11)
+    }
+    if (id == 10 || id == 11) {
         return 50;
-    if (id == 12)
+    }
+    if (id == 12) {
         return 70;
+    }
     throw Unsupported("neznámá verze souboru Paradoxu (" + std::to_string(id) + ")");
 }
 
 void checkFixedPart(std::string_view bytes, std::uint64_t fileSize, const Header& header) {
     const std::uint8_t fileType = byteAt(bytes, kFileType);
-    if (fileType != 0 && fileType != 2)
+    if (fileType != 0 && fileType != 2) {
         throw Unsupported("soubor není datová tabulka (typ " + std::to_string(fileType) + ")");
-    if (header.headerSize < kFixedHeaderSize || header.headerSize > fileSize)
+    }
+    if (header.headerSize < kFixedHeaderSize || header.headerSize > fileSize) {
         throw Damage("velikost hlavičky nesouhlasí se souborem");
-    if (header.recordSize == 0 || header.recordSize > header.blockSize - 6)
+    }
+    if (header.recordSize == 0 || header.recordSize > header.blockSize - 6) {
         throw Damage("velikost záznamu nesouhlasí s velikostí bloku");
+    }
 }
 
 bool isEncrypted(std::string_view bytes, bool hasDataHeader) {
     const std::uint32_t first = le32(bytes, kEncryption1);
-    if (first == kEncryptionInDataHeader)
+    if (first == kEncryptionInDataHeader) {
         return hasDataHeader && le32(bytes, kEncryption2) != 0;
+    }
     return first != 0;
 }
 
@@ -104,8 +113,9 @@ bool isKnownType(std::uint8_t code) {
 }
 
 Field parseFieldInfo(std::uint8_t code, std::uint8_t size) {
-    if (!isKnownType(code))
+    if (!isKnownType(code)) {
         throw Damage("neznámý typ pole (" + std::to_string(code) + ")");
+    }
     Field field;
     field.type = static_cast<FieldType>(code);
     field.size = size;
@@ -115,9 +125,10 @@ Field parseFieldInfo(std::uint8_t code, std::uint8_t size) {
     }
     const std::uint16_t fixed = fixedSizeOf(field.type);
     const std::uint16_t minimum = isBlobType(field.type) ? 10 : 1;
-    if ((fixed != 0 && field.size != fixed) || field.size < minimum)
+    if ((fixed != 0 && field.size != fixed) || field.size < minimum) {
         throw Damage("pole typu " + std::string(1, typeLetter(field.type)) +
                      " má nesprávnou délku " + std::to_string(size));
+    }
     return field;
 }
 
@@ -135,8 +146,9 @@ std::vector<Field> parseFieldInfos(std::string_view bytes, std::size_t at, std::
 void parseFieldNames(std::string_view bytes, std::size_t at, std::vector<Field>& fields) {
     for (Field& field : fields) {
         const std::size_t end = bytes.find('\0', at);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             throw Damage("jména polí přesahují hlavičku");
+        }
         field.name = std::string(bytes.substr(at, end - at));
         at = end + 1;
     }
@@ -146,8 +158,9 @@ void checkRecordSize(const Header& header) {
     const std::size_t sum =
         std::accumulate(header.fields.begin(), header.fields.end(), std::size_t{0},
                         [](std::size_t total, const Field& f) { return total + f.size; });
-    if (sum != header.recordSize)
+    if (sum != header.recordSize) {
         throw Damage("délky polí nesouhlasí s velikostí záznamu");
+    }
 }
 
 } // namespace
@@ -198,8 +211,9 @@ bool isBlobType(FieldType type) {
 }
 
 std::uint16_t declaredHeaderSize(std::string_view fixedPart) {
-    if (fixedPart.size() < kFixedHeaderSize)
+    if (fixedPart.size() < kFixedHeaderSize) {
         throw Damage("soubor je kratší než hlavička tabulky");
+    }
     return le16(fixedPart, kHeaderSize);
 }
 
@@ -208,32 +222,38 @@ Header parseHeader(std::string_view bytes, std::uint64_t fileSize) {
     header.recordSize = le16(bytes, kRecordSize);
     header.headerSize = declaredHeaderSize(bytes);
     const std::uint8_t maxTableSize = byteAt(bytes, kMaxTableSize);
-    if (maxTableSize < 1 || maxTableSize > 32)
+    if (maxTableSize < 1 || maxTableSize > 32) {
         throw Damage("neplatná velikost bloku");
+    }
     header.blockSize = maxTableSize * 1024u;
     header.recordCount = le32(bytes, kRecordCount);
     header.firstBlock = le16(bytes, kFirstBlock);
     header.fileVersion = fileVersionFromId(byteAt(bytes, kFileVersionId));
     checkFixedPart(bytes, fileSize, header);
-    if (bytes.size() < header.headerSize)
+    if (bytes.size() < header.headerSize) {
         throw Damage("soubor je kratší než hlavička tabulky");
+    }
     bytes = bytes.substr(0, header.headerSize);
 
     const bool hasDataHeader = header.fileVersion >= 40;
-    if (isEncrypted(bytes, hasDataHeader))
+    if (isEncrypted(bytes, hasDataHeader)) {
         throw Unsupported("tabulka je chráněna heslem, program ji neumí číst");
-    if (hasDataHeader)
+    }
+    if (hasDataHeader) {
         header.codePage = le16(bytes, kCodePage);
+    }
     const std::uint16_t fieldCount = le16(bytes, kFieldCount);
-    if (fieldCount == 0)
+    if (fieldCount == 0) {
         throw Damage("tabulka nemá žádné pole");
+    }
 
     std::size_t at = hasDataHeader ? kDataHeaderEnd : kFixedHeaderSize;
     header.fields = parseFieldInfos(bytes, at, fieldCount);
     at += fieldCount * 2u + 4u + fieldCount * 4u; // field infos, table name and name pointers
     at += header.fileVersion >= 70 ? 261 : 79;    // the table name
-    if (at > bytes.size())
+    if (at > bytes.size()) {
         throw Damage("jména polí přesahují hlavičku");
+    }
     parseFieldNames(bytes, at, header.fields);
     checkRecordSize(header);
     return header;

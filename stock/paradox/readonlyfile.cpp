@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
+#include "base/textfile.h"
 #include "stock/paradox/damage.h"
 
 #include <algorithm>
@@ -31,21 +32,28 @@ std::string lowerAscii(std::string text) {
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
     : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
+    // O_NONBLOCK: opening a FIFO put in place of a table waits for a writer otherwise.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
         throwSystemError(path_, "Nelze otevřít soubor", errno);
+    }
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    if (::fstat(fd_, &info) != 0) {
+        const int error = errno;
         ::close(fd_);
         throwSystemError(path_, "Nelze otevřít soubor", error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        throw notARegularFile(path_, info.st_mode);
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         ::close(fd_);
+    }
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
@@ -55,8 +63,9 @@ ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             ::close(fd_);
+        }
         path_ = std::move(other.path_);
         fd_ = std::exchange(other.fd_, -1);
         size_ = other.size_;
@@ -65,21 +74,25 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
 }
 
 std::string ReadOnlyFile::read(std::uint64_t offset, std::size_t length) const {
-    if (offset > size_ || length > size_ - offset)
+    if (offset > size_ || length > size_ - offset) {
         throw Damage("odkaz vede mimo soubor " + path_.filename().string());
+    }
     std::string bytes(length, '\0');
     std::size_t done = 0;
     while (done < length) {
         const ssize_t got =
             ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
-        if (got < 0)
+        }
+        if (got < 0) {
             throwSystemError(path_, "Nelze číst soubor", errno);
-        if (got == 0)
+        }
+        if (got == 0) {
             throw Error(cp1250::fromUtf8("Soubor " + path_.string() +
                                          " se během čtení zkrátil (zapisuje do něj jiný "
                                          "program?)."));
+        }
         done += static_cast<std::size_t>(got);
     }
     return bytes;
@@ -89,18 +102,21 @@ std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::pat
                                                       const std::string& name) {
     std::error_code error;
     const std::filesystem::path exact = directory / name;
-    if (std::filesystem::exists(exact, error))
+    if (std::filesystem::exists(exact, error)) {
         return exact;
+    }
     const std::string wanted = lowerAscii(name);
     std::vector<std::filesystem::path> matches;
     const std::filesystem::path where = directory.empty() ? "." : directory;
     for (std::filesystem::directory_iterator it(where, error), end; !error && it != end;
          it.increment(error)) {
-        if (lowerAscii(it->path().filename().string()) == wanted)
+        if (lowerAscii(it->path().filename().string()) == wanted) {
             matches.push_back(directory / it->path().filename());
+        }
     }
-    if (matches.empty())
+    if (matches.empty()) {
         return std::nullopt;
+    }
     return *std::min_element(matches.begin(), matches.end());
 }
 

@@ -86,8 +86,9 @@ void Table::readBlocks() {
 void Table::openBlobFile() {
     const bool hasBlobs = std::any_of(fields_.begin(), fields_.end(),
                                       [](const Field& f) { return isBlobType(f.type); });
-    if (const auto mb = blobFilePath(path_); hasBlobs && mb)
+    if (const auto mb = blobFilePath(path_); hasBlobs && mb) {
         blobs_.emplace(ReadOnlyFile(*mb));
+    }
 }
 
 void Table::first() {
@@ -96,10 +97,11 @@ void Table::first() {
 }
 
 void Table::next() {
-    if (current_ + 1 < recordCount())
+    if (current_ + 1 < recordCount()) {
         ++current_;
-    else
+    } else {
         atEnd_ = true;
+    }
 }
 
 std::string Table::text(std::string_view fieldName) const {
@@ -108,8 +110,9 @@ std::string Table::text(std::string_view fieldName) const {
 
 std::string Table::text(std::size_t field) const {
     checkFieldIndex(field);
-    if (recordCount() == 0)
+    if (recordCount() == 0) {
         return "";
+    }
     return guarded([&] { return valueText(current_, field); });
 }
 
@@ -119,8 +122,9 @@ std::string Table::rawBytes(std::string_view fieldName) const {
 
 std::string Table::rawBytes(std::size_t field) const {
     checkFieldIndex(field);
-    if (recordCount() == 0)
+    if (recordCount() == 0) {
         return "";
+    }
     return guarded([&] { return valueBytes(current_, field); });
 }
 
@@ -128,8 +132,9 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
     const std::size_t field = fieldIndex(fieldName);
     const auto& index = guarded([&]() -> const auto& { return indexOf(field); });
     const auto found = index.find(std::string(value));
-    if (found == index.end())
+    if (found == index.end()) {
         return false;
+    }
     current_ = found->second;
     atEnd_ = false;
     return true;
@@ -137,25 +142,29 @@ bool Table::locate(std::string_view fieldName, std::string_view value) {
 
 std::size_t Table::fieldIndex(std::string_view fieldName) const {
     const auto found = fieldsByName_.find(cp1250::toUpper(fieldName));
-    if (found == fieldsByName_.end())
+    if (found == fieldsByName_.end()) {
         throw Error(shownPath(path_) + cp1250::fromUtf8(": tabulka nemá pole ") +
                     std::string(fieldName) + ".");
+    }
     return found->second;
 }
 
 void Table::checkFieldIndex(std::size_t field) const {
-    if (field >= fields_.size())
+    if (field >= fields_.size()) {
         throw Error(shownPath(path_) + cp1250::fromUtf8(": tabulka nemá pole číslo ") +
                     std::to_string(field + 1) + ".");
+    }
 }
 
 const std::unordered_map<std::string, std::uint32_t>& Table::indexOf(std::size_t field) {
-    if (const auto built = indexes_.find(field); built != indexes_.end())
+    if (const auto built = indexes_.find(field); built != indexes_.end()) {
         return built->second;
+    }
     std::unordered_map<std::string, std::uint32_t> index;
     index.reserve(recordCount());
-    for (std::uint32_t record = 0; record < recordCount(); ++record)
+    for (std::uint32_t record = 0; record < recordCount(); ++record) {
         index.try_emplace(valueText(record, field), record);
+    }
     return indexes_[field] = std::move(index);
 }
 
@@ -183,12 +192,15 @@ std::string Table::valueText(std::uint32_t record, std::size_t field) const {
 std::string Table::valueBytes(std::uint32_t record, std::size_t field) const {
     const Field& f = fields_[field];
     const std::string_view bytes = fieldBytes(record, field);
-    if (f.type == FieldType::Alpha)
+    if (f.type == FieldType::Alpha) {
         return std::string(alphaBytes(bytes));
-    if (f.type == FieldType::Bytes)
+    }
+    if (f.type == FieldType::Bytes) {
         return std::string(bytesValue(bytes));
-    if (isBlobType(f.type))
+    }
+    if (isBlobType(f.type)) {
         return blobValue(f.type, bytes, blobs_ ? &*blobs_ : nullptr);
+    }
     return std::string(bytes);
 }
 

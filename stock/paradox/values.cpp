@@ -62,8 +62,9 @@ CivilDate civilFromDays(std::int64_t days) {
 
 std::string formatTimestamp(double milliseconds) {
     if (!std::isfinite(milliseconds) || milliseconds < double(kFirstDay) * kMillisecondsPerDay ||
-        milliseconds >= (double(kLastDay) + 1) * kMillisecondsPerDay)
+        milliseconds >= (double(kLastDay) + 1) * kMillisecondsPerDay) {
         throw Damage("časový údaj mimo rozsah");
+    }
     const auto whole = static_cast<std::int64_t>(milliseconds);
     return formatDate(static_cast<std::int32_t>(whole / kMillisecondsPerDay)) + " " +
            formatTime(static_cast<std::int32_t>(whole % kMillisecondsPerDay));
@@ -74,8 +75,9 @@ std::string bcdDigits(std::string_view bytes, bool negative) {
     for (const char c : bytes.substr(1)) {
         for (const unsigned nibble : {unsigned(std::uint8_t(c)) >> 4, unsigned(c) & 0x0Fu}) {
             const unsigned digit = negative ? nibble ^ 0x0Fu : nibble;
-            if (digit > 9)
+            if (digit > 9) {
                 throw Damage("neplatná číslice v poli BCD");
+            }
             digits += static_cast<char>('0' + digit);
         }
     }
@@ -86,13 +88,15 @@ std::string bcdDigits(std::string_view bytes, bool negative) {
 // and the count of decimals; 32 digits follow, complemented when negative.
 std::string formatBcd(std::string_view bytes) {
     const auto head = static_cast<std::uint8_t>(bytes[0]);
-    if ((head & 0x40) == 0)
+    if ((head & 0x40) == 0) {
         return "";
+    }
     const bool negative = (head & 0x80) == 0;
     const unsigned decimals = head & 0x3Fu;
     const std::string digits = bcdDigits(bytes, negative);
-    if (decimals > digits.size())
+    if (decimals > digits.size()) {
         throw Damage("neplatný počet desetinných míst v poli BCD");
+    }
     std::string whole = digits.substr(0, digits.size() - decimals);
     std::string fraction = digits.substr(digits.size() - decimals);
     whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
@@ -102,44 +106,51 @@ std::string formatBcd(std::string_view bytes) {
 }
 
 std::string formatLogical(std::uint8_t byte) {
-    if (byte == 0x80)
+    if (byte == 0x80) {
         return "False";
-    if (byte == 0x81)
+    }
+    if (byte == 0x81) {
         return "True";
+    }
     throw Damage("neplatná logická hodnota");
 }
 
 } // namespace
 
 std::string formatNumber(double value) {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         throw Damage("neplatné číslo");
-    if (value == 0)
+    }
+    if (value == 0) {
         return "0"; // also for -0
+    }
     char text[400];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     return std::string(text, result.ptr);
 }
 
 std::string formatDate(std::int32_t dayNumber) {
-    if (dayNumber < kFirstDay || dayNumber > kLastDay)
+    if (dayNumber < kFirstDay || dayNumber > kLastDay) {
         throw Damage("datum mimo rozsah let 1 až 9999");
+    }
     const CivilDate date = civilFromDays(std::int64_t{dayNumber} - kUnixEpochDay);
     return twoDigits(date.day) + "." + twoDigits(date.month) + "." + twoDigits(date.year / 100) +
            twoDigits(date.year % 100);
 }
 
 std::string formatTime(std::int32_t milliseconds) {
-    if (milliseconds < 0 || milliseconds >= kMillisecondsPerDay)
+    if (milliseconds < 0 || milliseconds >= kMillisecondsPerDay) {
         throw Damage("čas mimo rozsah dne");
+    }
     const std::int32_t seconds = milliseconds / 1000;
     return twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" +
            twoDigits(seconds % 60);
 }
 
 std::string fixedValueText(const Field& field, std::string_view bytes) {
-    if (allZero(bytes))
+    if (allZero(bytes)) {
         return "";
+    }
     switch (field.type) {
     case FieldType::Short:
     case FieldType::Long:

@@ -8,6 +8,7 @@
 #include "installation/builtins.h"
 #include "serverprocess.h"
 #include "tests/feed/feedfixture.h"
+#include "tests/stock/oldtable.h"
 #include "tests/stock/tablesupport.h"
 #include "tests/support/standinserver.h"
 #include "tests/support/testutil.h"
@@ -20,12 +21,14 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace kobrenta;
 using kobrenta::test::RawDb;
 using kobrenta::test::readBytes;
 using kobrenta::test::TempDir;
+namespace test = kobrenta::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,7 +78,7 @@ std::vector<std::string> keysOnOffer() {
     std::vector<std::string> keys;
     for (int database = 1; database <= 2; ++database) {
         for (const auto& vehicle : demo::demoStock(database)) {
-            if (vehicle.stavZakazky == cp1250::fromUtf8("nabízeno")) {
+            if (vehicle.stavZakazky == test::cp("nabízeno")) {
                 keys.push_back((database == 1 ? "A" : "B") + vehicle.cisZak);
             }
         }
@@ -429,4 +432,91 @@ TEST_F(BatchSend, AnImportErrorStatusFailsTheSend) {
               std::string::npos)
         << outcome.err;
     EXPECT_TRUE(fs::exists(stored()));
+}
+
+// The dealer's program may start this one twice: the two loads take the table one after the
+// other, so neither appends a vehicle the other has appended.
+TEST_F(BatchLoad, TwoLoadsStartedTogetherAppendNoVehicleTwice) {
+    const fs::path program = root / "PRG/kobrenta-export";
+    std::string both;
+    for (const char* n : {"1", "2"}) {
+        both += "(" + quoted(program.string()) + " CAR-EXP --batch load >/dev/null 2>" +
+                quoted((dir / ("err" + std::string(n))).string()) + "; echo $? >" +
+                quoted((dir / ("status" + std::string(n))).string()) + ") & ";
+    }
+    for (int run = 0; run < 8; ++run) {
+        fs::remove(tableFile());
+        const std::string command = "cd " + quoted(cwd.string()) + " && " + both + "wait";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(readBytes(dir / "status1") + readBytes(dir / "status2"), "0\n0\n")
+            << readBytes(dir / "err1") << readBytes(dir / "err2");
+        EXPECT_EQ(rows("SELECT CJ FROM dLumo ORDER BY PORADI"), keys) << "run " << run;
+    }
+}
+
+// A database list left empty by a crash enables no database: the load empties the table. Once
+// the list is mended, the vehicles come back with their marks, and the load says so.
+TEST_F(BatchLoad, AnEmptyDatabaseListCostsNoMarks) {
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[5]});
+    const fs::path list = root / "PRG/Route_Seznam_Zobraz.ddd";
+    const std::string listText = readBytes(list);
+    test::writeBytes(list, "");
+    EXPECT_EQ(load().err, counts(0, 0));
+
+    test::writeBytes(list, listText);
+    const Outcome outcome = load();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, counts(2, keys.size()) + "Informace ...\nObnoveno " +
+                               std::to_string(keys.size()) +
+                               " rozhodnutí u vozidel, která se vrátila do nabídky.\n");
+    EXPECT_EQ(rows("SELECT CJ FROM dLumo WHERE OZNACENO = 1 ORDER BY PORADI"),
+              (std::vector<std::string>{keys[0], keys[5]}));
+    EXPECT_EQ(load().err, counts(2, keys.size())) << "told once";
+}
+
+// Notepad saves aliases.ini with a byte-order mark; the alias BAZAR on its first line still
+// leads to the export table, not to a new empty one in the program directory.
+TEST_F(BatchLoad, AliasesSavedWithAByteOrderMarkKeepTheTable) {
+    ASSERT_EQ(load().status, 0);
+    mark({keys[1]});
+    const fs::path aliases = root / "PRG/aliases.ini";
+    test::writeBytes(aliases, "\xEF\xBB\xBF" + readBytes(aliases));
+
+    const Outcome outcome = load();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, counts(1, keys.size()));
+    EXPECT_FALSE(fs::exists(root / "PRG/dLumo.db"));
+}
+
+TEST_F(BatchLoad, AFifoInPlaceOfAStockTableEndsTheLoadAtOnce) {
+    ASSERT_EQ(load().status, 0);
+    const auto table = rows("SELECT * FROM dLumo ORDER BY PORADI");
+    const fs::path overview = root / "Data2/Prehledy.DB";
+    fs::remove(overview);
+    ASSERT_EQ(mkfifo(overview.c_str(), 0600), 0);
+
+    const Outcome outcome =
+        run("/usr/bin/timeout",
+            {"20", (root / "PRG/kobrenta-export").string(), "CAR-EXP", "--batch", "load"}, cwd);
+    EXPECT_EQ(outcome.status, 1) << "124: the load hung on the FIFO";
+    EXPECT_NE(outcome.err.find(overview.string()), std::string::npos) << outcome.err;
+    EXPECT_EQ(rows("SELECT * FROM dLumo ORDER BY PORADI"), table);
+}
+
+// A dealer coming from the earlier export module: its table dLumo.DB in the export table's
+// folder is taken over at the first start, and the load keeps its marks.
+TEST_F(BatchLoad, TakesOverTheEarlierModulesTableAtTheFirstStart) {
+    test::writeOldTable(root / "WWW_Export/DB/dLumo.DB",
+                        {{1, {{"CJ", keys[2]}, {"ALIAS", "BAZAR1"}, {"OZNACENO", "True"}}},
+                         {2, {{"CJ", keys[4]}, {"ALIAS", "BAZAR1"}, {"OZNACENO", "True"}}},
+                         {3, {{"CJ", "A999"}, {"ALIAS", "BAZAR1"}, {"OZNACENO", "True"}}}});
+    const Outcome outcome = load();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "Informace ...\nPřevzato 3 vozidel s jejich značkami z původní tabulky "
+                           "dLumo.DB.\n" +
+                               counts(2, keys.size()));
+    EXPECT_EQ(rows("SELECT CJ FROM dLumo WHERE OZNACENO = 1 ORDER BY PORADI"),
+              (std::vector<std::string>{keys[2], keys[4]}));
+    EXPECT_EQ(load().err, counts(2, keys.size())) << "taken over once";
 }

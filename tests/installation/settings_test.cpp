@@ -6,11 +6,13 @@
 #include "installation/installationfiles.h"
 #include "installation/settings.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testutil.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace kobrenta;
+namespace test = kobrenta::test;
 using kobrenta::test::TempDir;
 
 namespace {
@@ -35,7 +37,7 @@ TEST(Settings, NoFileGivesTheDefaultsAndCreatesNothing) {
     EXPECT_EQ(s.selectionLimitText, "150");
     EXPECT_EQ(s.selectionLimit, 150);
     EXPECT_EQ(s.userName, builtin::kPlaceholderUserName);
-    EXPECT_EQ(s.userPassword, cp1250::fromUtf8("nezadáno"));
+    EXPECT_EQ(s.userPassword, test::cp("nezadáno"));
     EXPECT_EQ(s.ftpServer, builtin::kAdServerFtpHost);
     EXPECT_EQ(s.ftpUserName, "bzqwmdomqdzl");
     EXPECT_EQ(s.ftpPassword, builtin::defaultFtpPassword());
@@ -113,7 +115,7 @@ TEST(Settings, SaveThenLoadGivesBackEveryValueButThePassword) {
     saved.firstPhotoOnly = true;
     saved.selectionLimitText = "300";
     saved.selectionLimit = 300;
-    saved.userName = cp1250::fromUtf8("Autobazar Žďár");
+    saved.userName = test::cp("Autobazar Žďár");
     saved.userPassword = "tajne heslo ";
     saved.ftpServer = "127.0.0.1:2121";
     saved.ftpUserName = "dealer";
@@ -139,11 +141,11 @@ TEST(Settings, SaveThenLoadGivesBackEveryValueButThePassword) {
 TEST(Settings, LimitTypedAsLettersIsSavedAndFailsTheNextLoad) {
     TempDir dir;
     Settings s = Settings::defaults();
-    s.selectionLimitText = cp1250::fromUtf8("hodně");
+    s.selectionLimitText = test::cp("hodně");
     ASSERT_TRUE(saveSettings(dir / kSettingsFileName, s));
     Settings back;
     EXPECT_THROW(loadSettings(dir / kSettingsFileName, back), Error);
-    EXPECT_EQ(back.selectionLimitText, cp1250::fromUtf8("hodně"));
+    EXPECT_EQ(back.selectionLimitText, test::cp("hodně"));
 }
 
 TEST(Settings, SaveIntoAMissingDirectoryWritesNothing) {

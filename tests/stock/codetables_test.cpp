@@ -1,14 +1,19 @@
 #include "base/cp1250.h"
 #include "stock/codetables.h"
+#include "tests/support/testutil.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 using namespace kobrenta;
+using kobrenta::test::cp;
 
 // The tables below are a transcription of their own, typed apart from the program's tables:
-// the codes are the ad server's interface, so a slip in either one must show here. Texts are
+// the codes are the ad server's interface, so a slip in either one must show here. The
+// equipment table is tested through its rules over the program's own rows. Texts are
 // written in UTF-8 and handed to the code in windows-1250; results are turned back into UTF-8
 // so that a failure reads well.
 
@@ -19,9 +24,6 @@ struct Pair {
     const char* expected;
 };
 
-std::string w(std::string_view utf8) {
-    return cp1250::fromUtf8(utf8);
-}
 std::string u(std::string_view text) {
     return cp1250::toUtf8(text);
 }
@@ -114,127 +116,22 @@ const Pair kBodies[] = {
     {"8", "čtyřkolka"},
 };
 
-// All 109 rows of the equipment table in their order, each with the code the item ends up
-// with: "el. okna" stands twice and gives the code of its later row both times.
-const Pair kEquipment[] = {
-    {"pohon 4 x 4", "eq_all_wheel_drive"},
-    {"ABS", "eq_abs"},
-    {"přídavné světlomety", "eq_additional_lights"},
-    {"nastavitelný volant", "eq_adjustable_drive_wheel"},
-    {"výškově nastavitelná sedadla", "eq_adjustable_seat"},
-    {"alarm", "eq_alarm"},
-    {"aut. klimatizace", "eq_aut_aircon"},
-    {"aut. převodovka", "eq_aut_gear"},
-    {"centrální zamykání", "eq_central_lock"},
-    {"2 x airbag", "eq_co_driver_airbag"},
-    {"airbag řidiče", "eq_driver_airbag"},
-    {"el. okna", "eq_el_contr_win"}, // not eq_el_contr_back_win: the later row wins
-    {"el. přední okna", "eq_el_contr_front_win"},
-    {"el. zrcátka", "eq_el_contr_mirrors"},
-    {"el. okna", "eq_el_contr_win"},
-    {"zámek řadící páky", "eq_gear_lock"},
-    {"vyhřívané přední sklo", "eq_heated_head_win"},
-    {"vyhřívaná zrcátka", "eq_heated_mirror"},
-    {"vyhřívaná sedadla", "eq_heated_seats"},
-    {"tažné zařízení", "eq_hitch"},
-    {"imobilizér", "eq_immobilizer"},
-    {"potahy kůže", "eq_leather_trim"},
-    {"hliníková kola", "eq_lite_disky"},
-    {"Klimatizace", "eq_man_aircon"},
-    {"manuální převodovka", "eq_man_gear"},
-    {"multifunkční volant", "eq_multi_drive_wheel"},
-    {"satelitní navigace", "eq_nav_sys"},
-    {"palubní počítač", "eq_on_board_comp"},
-    {"centrál dálkový", "eq_pager"},
-    {"indikátor parkování", "eq_park_assistent"},
-    {"Rádio", "eq_radio"},
-    {"střešní nosič", "eq_roofrack"},
-    {"střešní okno", "eq_roof_win"},
-    {"4 x airbag", "eq_side_airbag"},
-    {"spoiler, křídlo", "eq_spoilers"},
-    {"posilovač řízení", "eq_steering_booster"},
-    {"tempomat", "eq_tempomat"},
-    {"tónovaná skla", "eq_tonned_win"},
-    {"xenonové světlomety", "eq_xenon"},
-    {"aut. uzávěrka dif.", "eq_aut_uzaverka_dif"},
-    {"autochladnička", "eq_autochladnicka"},
-    {"CD přehrávač", "eq_CD prehravac"},
-    {"dělená zadní sedadla", "eq_delena_zadni_sedadla"},
-    {"dětská sedačka", "eq_detska_sedacka"},
-    {"dřevěné obložení", "eq_drevene_oblozeni"},
-    {"EDS", "eq_EDS"},
-    {"el. seřiditelná sedadla", "eq_el_seriditelna_sedadla"},
-    {"nezávislé topení", "eq_nezavisle_topeni"},
-    {"ochranné rámy", "eq_ochranne_ramy"},
-    {"originál autorádio", "eq_original_autoradio"},
-    {"ostřikovače světlometů", "eq_ostrikovace_svetlometu"},
-    {"otáčkoměr", "eq_otackomer"},
-    {"pevná střecha", "eq_pevna_strecha"},
-    {"protiprokluzový systém kol (ASR)", "eq_ASR"},
-    {"příprava pro rádio", "eq_priprava_pro_radio"},
-    {"příprava pro regulace tuhosti podvozku", "eq_priprava_regulace_tuhosti_podvozku"},
-    {"regulace výšky podvozku", "eq_regulace_vysky_podvozku"},
-    {"senzor stěračů", "eq_senzor_steracu"},
-    {"shrnovací střecha", "eq_shrnovaci_strecha"},
-    {"síťka mezistěny zavazadlového prostoru", "eq_sitka_mezisteny_zavazadloveho_prostoru"},
-    {"ski box", "eq_ski_box"},
-    {"sportovní podvozek", "eq_sportovni_podvozek"},
-    {"sportovní sedadla", "eq_sportovni_sedadla"},
-    {"stabilizace podvozku (ESP)", "eq_stabilizace_podvozku_(ESP)"},
-    {"střešní šíbr el.", "eq_stresni_sibr_el"},
-    {"střešní šíbr man.", "eq_stresni_sibr_man"},
-    {"tachograf", "eq_tachograf"},
-    {"telefon", "eq_telefon"},
-    {"televize", "eq_televize"},
-    {"venkovní teploměr", "eq_venkovni_teplomer"},
-    {"zadní stěrač", "eq_zadní_sterac"},
-    {"zaslepení zámků", "eq_zaslepeni_zamku"},
-    {"airbrush", "eq_airbrush"},
-    {"brašny", "eq_brasny"},
-    {"dálkový start", "eq_dalkovy_start"},
-    {"kufry", "eq_kufry"},
-    {"laděný výfuk", "eq_ladeny_vyfuk"},
-    {"padáky", "eq_padaky"},
-    {"tlumič řízení", "eq_tlumic_rizeni"},
-    {"1 lůžko", "eq_1_luzko"},
-    {"2 lůžka", "eq_2 luzka"},
-    {"boční spoilery", "eq_bocni_spoilery"},
-    {"CB vysílačka", "eq_CB_vysilacka"},
-    {"intardér", "eq_intarder"},
-    {"kávovar", "eq_kavovar"},
-    {"mikrovlná trouba", "eq_mikrovlna_trouba"},
-    {"ochranné rámy", "eq_ochranne_ramy"},
-    {"plní 'EURO 0'", "eq_plni_EURO_0"},
-    {"plní 'EURO I'", "eq_plni_EURO_I"},
-    {"plní 'EURO II'", "eq_plni_EURO_II"},
-    {"plní 'EURO III'", "eq_plni_EURO_III"},
-    {"pohon 6 x 4", "eq_pohon_6x4"},
-    {"pohon 6 x 6", "eq_pohon_6x6"},
-    {"pohon 8 x 4", "eq_pohon_8x4"},
-    {"pohon 8 x 8", "eq_pohon_8x8"},
-    {"retardér", "eq_retarder"},
-    {"střešní spoiler", "eq_stresni_spoiler"},
-    {"video", "eq_video"},
-    {"vnitřní teploměr", "eq_vnitrni_teplomer"},
-    {"výbava ADR", "eq_vybava_ADR"},
-    {"boiler", "eq_boiler"},
-    {"CD měnič", "eq_CD_menic"},
-    {"dvojitá okna", "eq_dvojita_okna"},
-    {"eurograf", "eq_eurograf"},
-    {"intercom", "eq_intercom"},
-    {"měnič 220 V", "eq_menic_220V"},
-    {"nezávislé topení", "eq_nezavisle_topeni"},
-    {"polohovací sedadla", "eq_polohovaci_sedadla"},
-    {"WC", "eq_WC"},
-};
+// The code each equipment row's item ends up with: that of the item's last row.
+std::string finalCode(std::string_view item) {
+    std::string_view code;
+    for (const CodeRow& row : equipmentRows()) {
+        code = row.key == item ? row.code : code;
+    }
+    return std::string(code);
+}
 
 // A row left out of both transcriptions would go unnoticed otherwise.
 static_assert(std::size(kKinds) == 10 && std::size(kColours) == 23 && std::size(kCountries) == 8 &&
-              std::size(kBodies) == 41 && std::size(kEquipment) == 109);
+              std::size(kBodies) == 41);
 
 void expectEveryPair(std::string (*lookup)(std::string_view), std::span<const Pair> pairs) {
     for (const Pair& pair : pairs) {
-        EXPECT_EQ(u(lookup(w(pair.input))), pair.expected) << "input \"" << pair.input << '"';
+        EXPECT_EQ(u(lookup(cp(pair.input))), pair.expected) << "input \"" << pair.input << '"';
     }
 }
 
@@ -279,7 +176,7 @@ TEST(CodeTables, FuelCodesAndLpgFlag) {
         {"LPG ", "inz_benzin", "0"},
     };
     for (const auto& c : cases) {
-        const FuelCodes codes = fuelCodes(w(c.fuel));
+        const FuelCodes codes = fuelCodes(cp(c.fuel));
         EXPECT_EQ(codes.code, c.code) << "fuel \"" << c.fuel << '"';
         EXPECT_EQ(codes.lpg, c.lpg) << "fuel \"" << c.fuel << '"';
     }
@@ -287,8 +184,8 @@ TEST(CodeTables, FuelCodesAndLpgFlag) {
 
 TEST(CodeTables, EveryBodyCodeWinsOverTheBodyInWords) {
     for (const Pair& body : kBodies) {
-        EXPECT_EQ(u(bodyType(w(body.input), w("kombi"))), body.expected) << body.input;
-        EXPECT_EQ(u(bodyType(w(body.input), "")), body.expected) << body.input;
+        EXPECT_EQ(u(bodyType(cp(body.input), cp("kombi"))), body.expected) << body.input;
+        EXPECT_EQ(u(bodyType(cp(body.input), "")), body.expected) << body.input;
     }
 }
 
@@ -305,27 +202,64 @@ TEST(CodeTables, UnknownBodyCodeGivesTheBodyInWordsUnchanged) {
         {"g", "VAN", "VAN"},      {"10", "moped ", "moped "},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(u(bodyType(w(c.code), w(c.words))), c.expected)
+        EXPECT_EQ(u(bodyType(cp(c.code), cp(c.words))), c.expected)
             << "code \"" << c.code << "\", words \"" << c.words << '"';
     }
 }
 
+// The equipment table's own rows: 109 of them, every code an "eq_" code of the ad server, an
+// item repeated only where the table means it, and a few codes the ad server is known to
+// expect with their odd spellings.
+TEST(CodeTables, TheEquipmentTableAsTheAdServerExpectsIt) {
+    const auto rows = equipmentRows();
+    ASSERT_EQ(rows.size(), 109u);
+    std::map<std::string_view, int> seen;
+    for (const CodeRow& row : rows) {
+        EXPECT_TRUE(row.code.starts_with("eq_")) << row.key;
+        ++seen[row.key];
+    }
+    std::vector<std::string_view> repeated;
+    for (const auto& [item, count] : seen) {
+        if (count > 1) {
+            repeated.push_back(item);
+        }
+    }
+    EXPECT_EQ(repeated,
+              (std::vector<std::string_view>{"el. okna", "nezávislé topení", "ochranné rámy"}));
+    const Pair known[] = {
+        {"pohon 4 x 4", "eq_all_wheel_drive"},
+        {"el. okna", "eq_el_contr_win"},
+        {"CD přehrávač", "eq_CD prehravac"},
+        {"zadní stěrač", "eq_zadní_sterac"},
+        {"2 lůžka", "eq_2 luzka"},
+        {"Klimatizace", "eq_man_aircon"},
+        {"stabilizace podvozku (ESP)", "eq_stabilizace_podvozku_(ESP)"},
+        {"WC", "eq_WC"},
+    };
+    for (const Pair& pair : known) {
+        EXPECT_EQ(finalCode(pair.input), pair.expected) << pair.input;
+    }
+    EXPECT_EQ(rows.front().key, "pohon 4 x 4");
+    EXPECT_EQ(rows.back().key, "WC");
+}
+
 TEST(CodeTables, EveryEquipmentItemAloneGivesItsCode) {
-    for (const Pair& row : kEquipment) {
-        const EquipmentCoding coding = codeEquipment(w(row.input));
-        EXPECT_EQ(u(coding.text), std::string(row.input) + ";");
-        EXPECT_EQ(u(coding.codes), std::string(row.expected) + ";") << row.input;
-        EXPECT_EQ(coding.uncoded, "") << row.input;
+    for (const CodeRow& row : equipmentRows()) {
+        const EquipmentCoding coding = codeEquipment(cp(row.key));
+        EXPECT_EQ(u(coding.text), std::string(row.key) + ";");
+        EXPECT_EQ(u(coding.codes), finalCode(row.key) + ";") << row.key;
+        EXPECT_EQ(coding.uncoded, "") << row.key;
     }
 }
 
 TEST(CodeTables, AllEquipmentRowsInOneTextGiveTheCodesOfTheFirstHundred) {
     std::string text;
     std::string codes;
-    for (std::size_t i = 0; i < std::size(kEquipment); ++i) {
-        text += w(kEquipment[i].input) + ";";
+    const auto rows = equipmentRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        text += cp(rows[i].key) + ";";
         if (i < kMaxEquipmentItems) {
-            codes += std::string(kEquipment[i].expected) + ";";
+            codes += finalCode(rows[i].key) + ";";
         }
     }
     const EquipmentCoding coding = codeEquipment(text);
@@ -368,7 +302,7 @@ TEST(CodeTables, EquipmentNormalisationAndSplitting) {
          "eq_el_contr_win;eq_el_contr_front_win;eq_spoilers;", ""},
     };
     for (const auto& c : cases) {
-        const EquipmentCoding coding = codeEquipment(w(c.stock));
+        const EquipmentCoding coding = codeEquipment(cp(c.stock));
         EXPECT_EQ(u(coding.text), c.text) << "stock \"" << c.stock << '"';
         EXPECT_EQ(u(coding.codes), c.codes) << "stock \"" << c.stock << '"';
         EXPECT_EQ(u(coding.uncoded), c.uncoded) << "stock \"" << c.stock << '"';

@@ -5,6 +5,7 @@
 #include "tablesupport.h"
 #include "tests/support/testutil.h"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -14,13 +15,12 @@ using kobrenta::test::cp;
 using kobrenta::test::errorOf;
 using kobrenta::test::LockingProcess;
 using kobrenta::test::RawDb;
-using kobrenta::test::ScratchDir;
+using kobrenta::test::TempDir;
 
 namespace {
 
-std::string cz(const std::string& utf8) {
-    return cp1250::fromUtf8(utf8);
-}
+// Long enough for a statement to meet the other process's lock, short enough for a test.
+constexpr std::chrono::milliseconds kShortWait{200};
 
 void appendVehicle(VehicleQuery& query, const std::string& cj) {
     query.append();
@@ -31,7 +31,7 @@ void appendVehicle(VehicleQuery& query, const std::string& cj) {
 } // namespace
 
 TEST(ExportTable, CreatesTheSixtyColumnsInOrderWithTheirWidths) {
-    ScratchDir dir;
+    TempDir dir;
     { ExportTable table(dir.path()); }
     const std::string expected =
         "PORADI:INTEGER CJ:TEXT(20) ALIAS:TEXT(15) ZNACKA_TYP:TEXT(45) DRUH_VOZIDLA:TEXT(25) "
@@ -60,7 +60,7 @@ TEST(ExportTable, CreatesTheSixtyColumnsInOrderWithTheirWidths) {
     EXPECT_EQ(raw.value("SELECT sql LIKE '%PORADI INTEGER PRIMARY KEY AUTOINCREMENT%' "
                         "FROM sqlite_master WHERE name = 'dLumo'"),
               "1");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "1");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(ExportTable::kSchemaVersion));
     // Locate goes through an index on CJ with the binary (case-sensitive) comparison.
     EXPECT_EQ(raw.value("SELECT name FROM pragma_index_info('dLumo_CJ')"), "CJ");
     const std::string plan =
@@ -87,25 +87,25 @@ TEST(ExportTable, CutsTextsToTheirWidthsAndStoresUtf8) {
         {"REZERVA6", std::string(101, 'r'), std::string(100, 'r')},
         {"VYBAVA", longMemo, longMemo},
     };
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();
     query.append();
     for (const auto& c : cases) {
-        query.setText(c.field, cz(c.written));
+        query.setText(c.field, cp(c.written));
     }
     query.post();
 
     RawDb raw(table.file());
     for (const auto& c : cases) {
         EXPECT_EQ(raw.value(std::string("SELECT ") + c.field + " FROM dLumo"), c.stored) << c.field;
-        EXPECT_EQ(query.text(c.field), cz(c.stored)) << c.field;
+        EXPECT_EQ(query.text(c.field), cp(c.stored)) << c.field;
     }
 }
 
 TEST(ExportTable, BlankIsNullAndReadsAsEmpty) {
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();
@@ -138,7 +138,7 @@ TEST(ExportTable, BlankIsNullAndReadsAsEmpty) {
 }
 
 TEST(ExportTable, NumbersRowsAndNeverReusesANumber) {
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();
@@ -166,15 +166,15 @@ TEST(ExportTable, NumbersRowsAndNeverReusesANumber) {
 }
 
 TEST(ExportTable, KeepsItsRowsAcrossCloseAndReopen) {
-    ScratchDir dir;
-    const std::string note = cz("Převzetí leasingu, tažné zařízení; ČR");
+    TempDir dir;
+    const std::string note = cp("Převzetí leasingu, tažné zařízení; ČR");
     {
         ExportTable table(dir.path());
         VehicleQuery query(table);
         query.open();
         appendVehicle(query, "A1");
         query.append();
-        query.setText("CJ", cz("Č2"));
+        query.setText("CJ", cp("Č2"));
         query.setText("POZNAMKA", note);
         query.setYes("ZOB_FOTO3", true);
         query.post();
@@ -185,13 +185,13 @@ TEST(ExportTable, KeepsItsRowsAcrossCloseAndReopen) {
     ASSERT_EQ(query.recordCount(), 2u);
     query.last();
     EXPECT_EQ(query.poradi(), 2);
-    EXPECT_EQ(query.text("CJ"), cz("Č2"));
+    EXPECT_EQ(query.text("CJ"), cp("Č2"));
     EXPECT_EQ(query.text("POZNAMKA"), note);
     EXPECT_TRUE(query.isYes("ZOB_FOTO3"));
 }
 
 TEST(ExportTable, CreateReplacesAnExistingTable) {
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();
@@ -209,11 +209,11 @@ TEST(ExportTable, CreateReplacesAnExistingTable) {
     EXPECT_EQ(query.poradi(), 1);
     RawDb raw(table.file());
     EXPECT_EQ(raw.rows("SELECT PORADI, CJ FROM dLumo"), std::vector<std::string>{"1|B1"});
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "1");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(ExportTable::kSchemaVersion));
 }
 
 TEST(ExportTable, RefusesAFileThatIsNoDatabaseAndLeavesItAlone) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = ExportTable::fileIn(dir.path());
     std::string content;
     for (int i = 0; i < 300; ++i) {
@@ -230,7 +230,7 @@ TEST(ExportTable, RefusesAFileThatIsNoDatabaseAndLeavesItAlone) {
 }
 
 TEST(ExportTable, AnEmptyFileGetsTheTableAMissingDirectoryIsAnError) {
-    ScratchDir dir;
+    TempDir dir;
     std::ofstream(ExportTable::fileIn(dir.path())).close();
     { ExportTable table(dir.path()); }
     EXPECT_EQ(RawDb(ExportTable::fileIn(dir.path())).value("SELECT count(*) FROM dLumo"), "0");
@@ -240,7 +240,7 @@ TEST(ExportTable, AnEmptyFileGetsTheTableAMissingDirectoryIsAnError) {
 }
 
 TEST(ExportTable, RefusesATableOfAnotherShapeOrANewerSchema) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = ExportTable::fileIn(dir.path());
     {
         RawDb raw(file);
@@ -252,40 +252,100 @@ TEST(ExportTable, RefusesATableOfAnotherShapeOrANewerSchema) {
 
     std::filesystem::remove(file);
     { ExportTable table(dir.path()); }
-    RawDb(file).exec("PRAGMA user_version = 2");
+    RawDb(file).exec("PRAGMA user_version = " + std::to_string(ExportTable::kSchemaVersion + 1));
     EXPECT_NE(errorOf([&] { ExportTable table(dir.path()); }).find(cp("novější verze")),
               std::string::npos);
 }
 
+TEST(ExportTable, ATableOfTheFirstSchemaKeepsItsRowsAndGetsTheMemoryOfDecisions) {
+    TempDir dir;
+    const auto file = ExportTable::fileIn(dir.path());
+    {
+        ExportTable table(dir.path());
+        VehicleQuery query(table);
+        query.open();
+        appendVehicle(query, "A1");
+    }
+    {
+        RawDb raw(file);
+        raw.exec("DROP TABLE remembered_decisions; PRAGMA user_version = 1");
+    }
+    ExportTable table(dir.path());
+    ExportRecord row;
+    row.setText("ALIAS", "BAZAR1");
+    row.setText("CJ", "A2");
+    row.setYes("OZNACENO", true);
+    table.remember(row);
+    EXPECT_TRUE(table.recall("BAZAR1", "A2")->isYes("OZNACENO"));
+    RawDb raw(file);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.rows("SELECT CJ FROM dLumo"), std::vector<std::string>{"A1"});
+}
+
 TEST(ExportTable, ALockHeldByAnotherProgramIsAnErrorAndLosesNothing) {
-    ScratchDir dir;
+    TempDir dir;
     const auto file = ExportTable::fileIn(dir.path());
     { ExportTable table(dir.path()); }
     {
         LockingProcess other(file, "EXCLUSIVE");
-        const std::string text = errorOf([&] { ExportTable table(dir.path()); });
+        const std::string text = errorOf([&] { ExportTable table(dir.path(), kShortWait); });
         EXPECT_NE(text.find(cp("je zamčená")), std::string::npos) << text;
     }
 
-    ExportTable table(dir.path());
+    ExportTable table(dir.path(), kShortWait);
     VehicleQuery query(table);
     query.open();
     appendVehicle(query, "A1");
     query.edit();
-    query.setText("BARVA", cz("červená"));
+    query.setText("BARVA", cp("červená"));
     {
         LockingProcess other(file, "IMMEDIATE");
         EXPECT_NE(errorOf([&] { query.post(); }).find(cp("je zamčená")), std::string::npos);
         // The edit is still there to be saved again.
         EXPECT_EQ(query.state(), VehicleQuery::State::Edit);
-        EXPECT_EQ(query.text("BARVA"), cz("červená"));
+        EXPECT_EQ(query.text("BARVA"), cp("červená"));
     }
     query.post();
     EXPECT_EQ(RawDb(file).value("SELECT BARVA FROM dLumo"), "červená");
 }
 
+// A write that fails (the disk runs out of room) is an Error naming the file, and the table
+// keeps what it had; a FIFO or a directory in place of the file is refused before SQLite
+// opens it.
+TEST(ExportTable, AFailedWriteIsAnErrorAndTheTableStaysWhole) {
+    TempDir dir;
+    const auto file = ExportTable::fileIn(dir.path());
+    {
+        ExportTable table(dir.path());
+        VehicleQuery query(table);
+        query.open();
+        appendVehicle(query, "A1");
+        std::string error;
+        {
+            test::FileSizeLimit limit(std::filesystem::file_size(file));
+            error = errorOf([&] {
+                Transaction load(table);
+                for (int i = 0; i < 200; ++i) {
+                    query.append();
+                    query.setText("CJ", "B" + std::to_string(i));
+                    query.setText("POZNAMKA", std::string(255, 'x'));
+                    query.post();
+                }
+                load.commit();
+            });
+        }
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    }
+    EXPECT_EQ(RawDb(file).rows("SELECT CJ FROM dLumo"), std::vector<std::string>{"A1"});
+
+    TempDir other;
+    std::filesystem::create_directory(ExportTable::fileIn(other.path()));
+    const std::string error = errorOf([&] { ExportTable table(other.path()); });
+    EXPECT_NE(error.find(cp("je to adresář")), std::string::npos) << error;
+}
+
 TEST(ExportTable, TransactionRollsBackUnlessCommitted) {
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table(dir.path());
     VehicleQuery query(table);
     query.open();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <sys/stat.h>
 
 using namespace kobrenta;
 using kobrenta::test::cp;
@@ -64,7 +65,7 @@ public:
 
     void writeLines(const std::string& relative, const std::vector<std::string>& lines) const {
         fs::create_directories(path(relative).parent_path());
-        ASSERT_TRUE(writeTextFile(path(relative), lines)) << relative;
+        writeTextFile(path(relative), lines);
     }
     void databaseList(const std::vector<std::string>& lines) const {
         writeLines("PRG/Route_Seznam_Zobraz.ddd", lines);
@@ -541,4 +542,62 @@ TEST(Extraction, MissingOverviewTableIsAnErrorAndKeepsTheOldInterchangeFile) {
         EXPECT_NE(std::string(error.what()).find("Prehledy.DB"), std::string::npos) << error.what();
     }
     EXPECT_EQ(inst.interchangeFile(), before);
+}
+
+// Whatever stands in place of a file the extraction reads or writes, the extraction ends at
+// once with an Error that names it, and the interchange file stays as it was.
+TEST(Extraction, WhatIsNoRegularFileIsAnErrorAtOnce) {
+    Installation inst;
+    inst.stock(1, {onOffer("1")});
+    inst.stock(2, {onOffer("2")});
+    inst.databaseList({"TRUE", "TRUE"});
+    const std::string before = inst.extract();
+    const fs::path overview = inst.dataDir(2) + "Prehledy.DB";
+    const fs::path list = inst.path("PRG/Route_Seznam_Zobraz.ddd");
+    const std::string listText = readBytes(list);
+    struct Case {
+        const char* name;
+        fs::path file;
+        bool fifo; // a FIFO, or else a directory
+        const char* reason;
+    } cases[] = {
+        {"a FIFO as a stock table", overview, true, "je to roura"},
+        {"a directory as a stock table", overview, false, "je to adresář"},
+        {"a FIFO as the database list", list, true, "je to roura"},
+    };
+    for (const auto& c : cases) {
+        const std::string saved = readBytes(c.file);
+        fs::remove(c.file);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(c.file.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(c.file);
+        }
+        const std::string error = test::errorOf([&] { inst.extract(); });
+        EXPECT_NE(error.find(c.file.string()), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(cp(c.reason)), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(inst.interchangeFile(), before) << c.name;
+        fs::remove(c.file);
+        test::writeBytes(c.file, saved);
+    }
+    EXPECT_EQ(readBytes(list), listText);
+}
+
+TEST(Extraction, AnInterchangeFileThatCannotBeWrittenIsAnErrorAndTheOldOneStays) {
+    Installation inst;
+    inst.stock(1, {onOffer("1")});
+    const std::string before = inst.extract();
+    inst.stock(1, {onOffer("1"), onOffer("2"), onOffer("3")});
+    std::string error;
+    {
+        test::FileSizeLimit limit(before.size());
+        error = test::errorOf([&] { inst.extract(); });
+    }
+    EXPECT_NE(error.find(inst.path("PRG/ASCII_DLumo.TXT").string()), std::string::npos) << error;
+    EXPECT_EQ(inst.interchangeFile(), before);
+
+    fs::remove(inst.path("PRG/ASCII_DLumo.TXT"));
+    fs::create_directory(inst.path("PRG/ASCII_DLumo.TXT"));
+    error = test::errorOf([&] { inst.extract(); });
+    EXPECT_NE(error.find(cp("je to adresář")), std::string::npos) << error;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the export table tests share: a scratch directory, a connection of their own to
-// look at the file as any other SQLite client would, and another process holding a lock.
+// What the export table tests share: a connection of their own to look at the file as any
+// other SQLite client would, and another process holding a lock.
 
 #include "tests/support/tempdir.h"
 
@@ -16,9 +16,6 @@
 #include <vector>
 
 namespace kobrenta::test {
-
-// The tests' scratch directory.
-using ScratchDir = TempDir;
 
 // A plain connection to the file, as the sqlite3 tool would have.
 class RawDb {

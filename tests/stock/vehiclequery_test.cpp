@@ -3,19 +3,17 @@
 #include "stock/exporttable.h"
 #include "stock/vehiclequery.h"
 #include "tablesupport.h"
+#include "tests/support/testutil.h"
 
 #include <gtest/gtest.h>
 #include <set>
 
 using namespace kobrenta;
+using kobrenta::test::cp;
 using kobrenta::test::RawDb;
-using kobrenta::test::ScratchDir;
+using kobrenta::test::TempDir;
 
 namespace {
-
-std::string cz(const std::string& utf8) {
-    return cp1250::fromUtf8(utf8);
-}
 
 // A table with one row per key, in the order given, and the query open on it.
 class QueryTest : public testing::Test {
@@ -42,7 +40,7 @@ protected:
         return RawDb(table.file()).rows("SELECT CJ FROM dLumo ORDER BY PORADI");
     }
 
-    ScratchDir dir;
+    TempDir dir;
     ExportTable table{dir.path()};
     VehicleQuery query{table};
 
@@ -94,12 +92,12 @@ TEST_F(QueryTest, WalksForwardAndBackWithEndAndStartTests) {
 }
 
 TEST_F(QueryTest, LocatesCjExactlyWithLetterCaseAndEveryCharacter) {
-    fill({"A12", "a12", "A12 ", cz("Č5"), "B7", "A12"});
+    fill({"A12", "a12", "A12 ", cp("Č5"), "B7", "A12"});
     struct Case {
         std::string value;
         std::int64_t found; // PORADI, 0 for none
     } cases[] = {
-        {"A12", 1}, {"a12", 2}, {"A12 ", 3}, {cz("Č5"), 4}, {cz("č5"), 0},
+        {"A12", 1}, {"a12", 2}, {"A12 ", 3}, {cp("Č5"), 4}, {cp("č5"), 0},
         {"b7", 0},  {"A1", 0},  {"B7", 5},   {"", 0},
     };
     for (const auto& c : cases) {
@@ -226,7 +224,7 @@ TEST_F(QueryTest, TellsTheGridAndHoldsBackWhileSuspended) {
 
     query.next();
     query.edit();
-    query.setText("BARVA", cz("modrá"));
+    query.setText("BARVA", cp("modrá"));
     query.post();
     query.deleteRow();
     EXPECT_EQ(grid.take(), (Keys{"current", "rows", "rows", "current"}));
@@ -271,4 +269,37 @@ TEST_F(QueryTest, ClosedQueryRefusesWorkAndReopensAtTheFirstRow) {
     query.open();
     EXPECT_EQ(query.text("CJ"), "A1");
     EXPECT_TRUE(query.bof());
+}
+
+// A command of the window that writes takes the table first: it sees the rows another copy of
+// the program wrote meanwhile, keeps that copy out until it is done, and leaves nothing when
+// it does not commit.
+TEST_F(QueryTest, AWriteGuardWorksOnTheRowsAsTheyAreAndHoldsOthersOff) {
+    fill({"A1"});
+    ExportTable otherTable(dir.path(), std::chrono::milliseconds(100));
+    VehicleQuery other(otherTable);
+    other.open();
+    other.append();
+    other.setText("CJ", "A2");
+    other.post();
+    {
+        WriteGuard guard(query);
+        EXPECT_TRUE(query.locateCj("A2")) << "the row the other program appended";
+        query.edit();
+        query.setYes("OZNACENO", true);
+        query.post();
+        other.last();
+        other.edit();
+        other.setText("BARVA", "modra");
+        EXPECT_NE(test::errorOf([&] { other.post(); }).find(cp("je zamčená")), std::string::npos);
+        other.cancel();
+        guard.commit();
+    }
+    {
+        WriteGuard guard(query);
+        query.first();
+        query.deleteRow();
+    }
+    EXPECT_EQ(stored(), (Keys{"A1", "A2"})) << "a guard left without commit writes nothing";
+    EXPECT_EQ(RawDb(table.file()).value("SELECT OZNACENO FROM dLumo WHERE CJ = 'A2'"), "1");
 }

@@ -6,16 +6,18 @@
 #include "base/error.h"
 #include "base/textfile.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 
 namespace kobrenta::test {
 
 // A Czech literal of the source (UTF-8) as the program holds it (windows-1250).
-inline std::string cp(const char* utf8) {
+inline std::string cp(std::string_view utf8) {
     return cp1250::fromUtf8(utf8);
 }
 
@@ -38,5 +40,29 @@ inline std::string errorOf(const std::function<void()>& action) {
     }
     return "(no error)";
 }
+
+// For its scope, a write that would make any file longer than `bytes` fails (EFBIG), as on a
+// full disk: a real failure of the write call, without filling a disk. Tests run on one
+// thread, so the limit meets only the writes of the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = nullptr;
+};
 
 } // namespace kobrenta::test

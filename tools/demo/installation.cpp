@@ -66,8 +66,7 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 
 void writeLines(const fs::path& path, const std::vector<std::string>& lines) {
     fs::create_directories(path.parent_path());
-    if (!writeTextFile(path, lines))
-        throw std::runtime_error("cannot write " + path.string());
+    writeTextFile(path, lines);
 }
 
 void checkFolderIsOurs(const fs::path& dir) {
