@@ -140,8 +140,18 @@ void MainWindow::runStartSequence() {
     }
     settingsPage_->showSettings(state_.settings);
     selection_->clearLimitWarning();
+    tellTakeover(takeOverEarlierTable(state_));
     openStock();
     loadStockAndMarks();
+}
+
+void MainWindow::tellTakeover(const TakeoverReport& takeover) {
+    if (!takeover.information.empty()) {
+        feedback_.inform(informationTitle(), takeover.information);
+    }
+    if (!takeover.failure.empty()) {
+        feedback_.reportError(takeover.failure);
+    }
 }
 
 void MainWindow::openStock() {
@@ -154,11 +164,12 @@ void MainWindow::openStock() {
 void MainWindow::loadStockAndMarks() {
     grid_->enableCheckColumn();
     std::optional<Error> failure;
+    std::size_t restored = 0;
     {
         UpdatesSuspended suspended(stock_->query());
         Loading loading(*selection_);
         try {
-            loadStock(state_, *stock_);
+            restored = loadStock(state_, *stock_).restored;
         } catch (const Error& error) {
             failure = error;
         } catch (const std::exception& error) {
@@ -169,6 +180,9 @@ void MainWindow::loadStockAndMarks() {
     refreshCounts();
     if (failure) {
         throw *failure;
+    }
+    if (restored > 0) {
+        feedback_.inform(informationTitle(), restoredText(restored));
     }
 }
 

@@ -91,6 +91,7 @@ private:
     void watchSettingsPageFocus();
     void runStartSequence();
     void loadStockAndMarks();
+    void tellTakeover(const TakeoverReport& takeover);
     void openStock();
     void bindStock();
     void releaseStock();

@@ -108,6 +108,7 @@ private slots:
     void captionsAndNames();
     void startRestoresMarksAndCounts();
     void startWithMoreMarksThanTheLimitWarnsOnce();
+    void startTellsOnceThatDecisionsCameBack();
     void failedSettingsLoadLeavesAnEmptyUsableWindow();
     void failedStockLoadKeepsTheTableAndItsMarks();
     void indicatorClickTogglesAndUndoes();
@@ -219,6 +220,33 @@ void WindowTest::startRestoresMarksAndCounts() {
     markRows(*window, {8});
     window->FormActivate();
     QCOMPARE(gridOf(*window).markedCount(), std::size_t{4});
+}
+
+// A stock list that enabled no database took every vehicle away; once it is repaired, the
+// marks come back and the start says so once.
+void WindowTest::startTellsOnceThatDecisionsCameBack() {
+    DemoInstallation demo;
+    const std::filesystem::path list = demo.dir() / "demo/PRG/Route_Seznam_Zobraz.ddd";
+    const std::string original = test::readBytes(list);
+    {
+        RecordingFeedback feedback;
+        auto window = startWindow(demo, feedback);
+        markRows(*window, {1, 4});
+    }
+    test::writeBytes(list, "");
+    {
+        RecordingFeedback feedback;
+        auto window = startWindow(demo, feedback);
+        QCOMPARE(textOf(*window, "Label15"), QString::number(0) + kTotal);
+    }
+    test::writeBytes(list, original);
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
+    QCOMPARE(feedback.messages.size(), std::size_t{1});
+    QCOMPARE(feedback.messages[0].title, QString::fromUtf8("Informace ..."));
+    QCOMPARE(feedback.messages[0].text,
+             QString::fromUtf8("Obnoveno 36 rozhodnutí u vozidel, která se vrátila do nabídky."));
 }
 
 void WindowTest::startWithMoreMarksThanTheLimitWarnsOnce() {
