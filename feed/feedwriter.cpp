@@ -6,7 +6,6 @@
 #include "feed/outputfile.h"
 #include "feed/photoencoding.h"
 #include "feed/photolists.h"
-#include "feed/vehiclefields.h"
 #include "feed/xmltext.h"
 #include "stock/vehiclequery.h"
 
@@ -19,43 +18,38 @@ constexpr std::string_view kEol = "\r\n";
 
 struct Element {
     std::string_view tag;
-    std::string_view field;
+    FieldId field;
 };
 
 constexpr std::array<Element, 27> kVehicleElements = {{
-    {"id", "CJ"},
-    {"kind", "DRUH_VOZIDLA"},
-    {"manufacturer", "ZNACKA"},
-    {"model", "MODEL"},
-    {"type", "TYP"},
-    {"color", "BARVA_XML"},
-    {"state", "STAT_XML"},
-    {"fuel", "PALIVO_XML"},
-    {"tachometr_unit", "OZNACENI_KM"},
-    {"tachometr", "NAJETO"},
-    {"made_date", "DATUM_VYROBY_XML"},
-    {"engine_power", "VYKON"},
-    {"engine_volume", "OBSAH"},
-    {"typkar", "REZERVA1"},
-    {"dveri", "REZERVA2"},
-    {"pocet_mist", "REZERVA3"},
-    {"first_owner", "PRV_MAJITEL"},
-    {"service_book", "SERVIS_KN"},
-    {"lpg", "LPG"},
-    {"metallic", "METALIZA"},
-    {"stk", "STK_DO_XML"},
-    {"buy_type", "STAV_VOZIDLA_XML"},
-    {"price_base", "CENA_VOZIDLA"},
-    {"price_currency_code", "CENA_MENA"},
-    {"nehavarovano", "REZERVA4"},
-    {"doplnkova_vybava", "VYBAVA_DO_POZNAMKY"},
-    {"note", "POZNAMKA"},
+    {"id", field::CJ},
+    {"kind", field::DRUH_VOZIDLA},
+    {"manufacturer", field::ZNACKA},
+    {"model", field::MODEL},
+    {"type", field::TYP},
+    {"color", field::BARVA_XML},
+    {"state", field::STAT_XML},
+    {"fuel", field::PALIVO_XML},
+    {"tachometr_unit", field::OZNACENI_KM},
+    {"tachometr", field::NAJETO},
+    {"made_date", field::DATUM_VYROBY_XML},
+    {"engine_power", field::VYKON},
+    {"engine_volume", field::OBSAH},
+    {"typkar", field::REZERVA1},
+    {"dveri", field::REZERVA2},
+    {"pocet_mist", field::REZERVA3},
+    {"first_owner", field::PRV_MAJITEL},
+    {"service_book", field::SERVIS_KN},
+    {"lpg", field::LPG},
+    {"metallic", field::METALIZA},
+    {"stk", field::STK_DO_XML},
+    {"buy_type", field::STAV_VOZIDLA_XML},
+    {"price_base", field::CENA_VOZIDLA},
+    {"price_currency_code", field::CENA_MENA},
+    {"nehavarovano", field::REZERVA4},
+    {"doplnkova_vybava", field::VYBAVA_DO_POZNAMKY},
+    {"note", field::POZNAMKA},
 }};
-
-constexpr std::array<std::string_view, 6> kPhotoFields = {"FOTO1", "FOTO2", "FOTO3",
-                                                          "FOTO4", "FOTO5", "FOTO6"};
-constexpr std::array<std::string_view, 6> kShowFields = {"ZOB_FOTO1", "ZOB_FOTO2", "ZOB_FOTO3",
-                                                         "ZOB_FOTO4", "ZOB_FOTO5", "ZOB_FOTO6"};
 
 class FeedWriter {
 public:
@@ -127,7 +121,7 @@ private:
         hostList_ = HostPhotoList::load(fsPath(input_.programDir + kHostPhotoListFileName));
         const UpdatesSuspended suspended(query);
         for (query.first(); !query.eof(); query.next()) {
-            if (vehicle::isYes(query.record(), "OZNACENO")) {
+            if (query.record().isYes(field::OZNACENO)) {
                 writeCar(query.record());
             }
         }
@@ -136,9 +130,9 @@ private:
     void writeCar(const ExportRecord& car) {
         line("    <car>");
         for (const Element& e : kVehicleElements) {
-            element("      ", e.tag, vehicle::text(car, e.field));
+            element("      ", e.tag, car.text(e.field));
         }
-        writeEquipment(vehicle::text(car, "VYBAVA_XML"));
+        writeEquipment(car.text(field::VYBAVA_XML));
         line("      <photos>");
         writePhotos(car);
         line("      </photos>");
@@ -158,12 +152,12 @@ private:
     }
 
     void writePhotos(const ExportRecord& car) {
-        const std::string key = vehicle::text(car, "CJ");
+        const std::string key = car.text(field::CJ);
         const SlotNames& names = records_.find(key.empty() ? "xxxxx" : key);
         const std::size_t slots = input_.settings.firstPhotoOnly ? 1 : 6;
         for (std::size_t slot = 0; slot < slots; ++slot) {
-            const std::string path = vehicle::text(car, kPhotoFields[slot]);
-            if (!path.empty() && vehicle::isYes(car, kShowFields[slot]) && isFile(path)) {
+            const std::string path = car.text(field::foto(slot));
+            if (!path.empty() && car.isYes(field::zobFoto(slot)) && isFile(path)) {
                 writePhoto(slot, path, names[slot]);
             }
         }
