@@ -37,4 +37,19 @@ public:
     virtual void setBusy(bool busy) = 0;
 };
 
+// The wait cursor for a scope, however the scope is left.
+class BusyCursor {
+public:
+    explicit BusyCursor(Feedback& feedback)
+        : feedback_(feedback) {
+        feedback_.setBusy(true);
+    }
+    ~BusyCursor() { feedback_.setBusy(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    Feedback& feedback_;
+};
+
 } // namespace kobrenta

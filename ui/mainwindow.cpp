@@ -41,20 +41,6 @@ private:
     VehicleSelection& selection_;
 };
 
-class Busy {
-public:
-    explicit Busy(Feedback& feedback)
-        : feedback_(feedback) {
-        feedback_.setBusy(true);
-    }
-    ~Busy() { feedback_.setBusy(false); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    Feedback& feedback_;
-};
-
 // The dealer's screens were laid out for an 11-pixel sans serif; DejaVu Sans carries every
 // Czech letter where the original face is missing.
 QFont windowFont() {
@@ -127,7 +113,7 @@ void MainWindow::FormActivate() {
 }
 
 void MainWindow::runStartSequence() {
-    Busy busy(feedback_);
+    BusyCursor busy(feedback_);
     state_ = readStartFiles(programDir_);
     settingsPage_->showTransferMode(state_.transferMode);
     // A missing Foto.bmp leaves the photo column empty rather than failing every paint.
@@ -281,7 +267,7 @@ void MainWindow::Button2Click() {
         if (!stock_) {
             openStock();
         }
-        Busy busy(feedback_);
+        BusyCursor busy(feedback_);
         loadStock(state_, *stock_);
         refreshCounts();
     });
@@ -290,7 +276,7 @@ void MainWindow::Button2Click() {
 void MainWindow::Button3Click() {
     guarded([this] {
         {
-            Busy busy(feedback_);
+            BusyCursor busy(feedback_);
             extractStock(state_.directories, state_.aliases);
         }
         feedback_.inform(cp1250::fromUtf8("Upozornění ..."),

@@ -16,21 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 4> kFlagFields{"LPG", "METALIZA", "SERVIS_KN",
                                                       "PRV_MAJITEL"};
 
-// The wait cursor for a scope.
-class Busy {
-public:
-    explicit Busy(Feedback& feedback)
-        : feedback_(feedback) {
-        feedback_.setBusy(true);
-    }
-    ~Busy() { feedback_.setBusy(false); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    Feedback& feedback_;
-};
-
 } // namespace
 
 VehicleSelection::VehicleSelection(SelectionControls controls, WindowFeedback& feedback,
@@ -86,7 +71,7 @@ void VehicleSelection::markAll() {
     if (query_ == nullptr || !query_->isOpen()) {
         return;
     }
-    Busy busy(feedback_);
+    BusyCursor busy(feedback_);
     UpdatesSuspended suspended(*query_);
     guarded([this] { markWalk(); });
     reopen();
@@ -110,7 +95,7 @@ void VehicleSelection::clearMarks() {
     if (query_ == nullptr || !query_->isOpen()) {
         return;
     }
-    Busy busy(feedback_);
+    BusyCursor busy(feedback_);
     UpdatesSuspended suspended(*query_);
     controls_.grid->clearChecks();
     const bool wasFiltered = filtered_;

@@ -15,21 +15,6 @@
 namespace kobrenta {
 namespace {
 
-// The wait cursor for a scope, however the scope is left.
-class Busy {
-public:
-    explicit Busy(Feedback& feedback)
-        : feedback_(feedback) {
-        feedback_.setBusy(true);
-    }
-    ~Busy() { feedback_.setBusy(false); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    Feedback& feedback_;
-};
-
 ServerAddresses serverAddresses(const RunState& state) {
     return readServerAddresses(fsPath(state.directories.program + kServerAddressesFileName));
 }
@@ -75,7 +60,7 @@ PhotoHostNames refreshPhotoRecordsStep(const RunState& state, const FeedSettings
 
 void listPhotoHostStep(const RunState& state, const PhotoHostNames& names,
                        const FeedSettings& settings, Feedback& feedback) {
-    const Busy busy(feedback);
+    const BusyCursor busy(feedback);
     FtpConnection connection;
     connection.setIdle(&feedback);
     connectPhotoHost(connection, listingLogin(state, names), feedback);
@@ -89,7 +74,7 @@ FeedResult writeFeedStep(const RunState& state, OpenStock& stock, const FeedSett
                          Feedback& feedback) {
     const PhotoHostNames names = refreshPhotoRecordsStep(state, settings);
     listPhotoHostStep(state, names, settings, feedback);
-    const Busy busy(feedback);
+    const BusyCursor busy(feedback);
     const FeedCounts counts = writeFeed(stock.query(), feedInput(state, names, settings));
     return {counts.vehicles, counts.photosReferenced, counts.photosEmbedded,
             programFile(state, kFeedFileName)};

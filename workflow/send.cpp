@@ -30,21 +30,6 @@ const std::string& warningTitle() {
     return title;
 }
 
-// The busy cursor for a scope, however the scope is left.
-class BusyCursor {
-public:
-    explicit BusyCursor(Feedback& feedback)
-        : feedback_(feedback) {
-        feedback_.setBusy(true);
-    }
-    ~BusyCursor() { feedback_.setBusy(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    Feedback& feedback_;
-};
-
 // The counts of a feed for the history, when no preview has read it; a feed that cannot be
 // read counts nothing (the upload then fails on it anyway).
 FeedCounts countsOf(const SendFiles& files) {
