@@ -230,9 +230,9 @@ class BatchFeed : public BatchLoad {
 protected:
     void SetUp() override {
         BatchLoad::SetUp();
-        photoHost.emplace("photo_host_server.py",
-                          std::vector<std::string>{(root / "adserver/ftp").string(), "--user",
-                                                   demo::kPhotoHostUser, "--password",
+        photoHost.emplace("ftp_server.py",
+                          std::vector<std::string>{(root / "adserver/ftp").string(), "--windows",
+                                                   "--user", demo::kPhotoHostUser, "--password",
                                                    demo::kPhotoHostPassword});
         web.emplace("http_server.py", std::vector<std::string>{(root / "adserver/http").string()});
         writeAddresses(photoHost->host(), web->host());
@@ -293,9 +293,9 @@ TEST_F(BatchFeed, WritesTheMarkedVehiclesWithReferencedAndEmbeddedPhotos) {
 TEST_F(BatchFeed, InvalidCredentialsFallBackToTheBuiltInAccount) {
     ASSERT_EQ(load().status, 0);
     mark({keys[0]});
-    photoHost.emplace("photo_host_server.py",
-                      std::vector<std::string>{(root / "adserver/ftp").string(), "--user",
-                                               std::string(builtin::kPhotoHostUserName),
+    photoHost.emplace("ftp_server.py",
+                      std::vector<std::string>{(root / "adserver/ftp").string(), "--windows",
+                                               "--user", std::string(builtin::kPhotoHostUserName),
                                                "--password", builtin::photoHostPassword()});
     writeAddresses("127.0.0.1:1", web->host());
     writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {photoHost->host()});

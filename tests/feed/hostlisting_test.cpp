@@ -79,7 +79,8 @@ protected:
     TempDir ftpRoot;
     TempDir httpRoot;
     TempDir local;
-    ServerProcess photoHost{"photo_host_server.py", {ftpRoot.path().string()}};
+    ServerProcess photoHost{"ftp_server.py",
+                            {ftpRoot.path().string(), "--windows", "--user", "photos"}};
     ServerProcess web{"http_server.py", {httpRoot.path().string()}};
 };
 
