@@ -9,6 +9,7 @@
 #include "feed/feedwriter.h"
 #include "stock/exporttable.h"
 #include "stock/vehiclequery.h"
+#include "tools/bench/markedstock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,57 +28,14 @@
 
 namespace fs = std::filesystem;
 using namespace kobrenta;
+using namespace kobrenta::bench;
 
 namespace {
-
-constexpr int kPhotosPerVehicle = 6;
-constexpr std::size_t kPhotoBytes = 300'000;
 
 struct Run {
     double seconds = 0;
     long maxRssKb = 0;
 };
-
-fs::path photoPath(const fs::path& dir, int index) {
-    return dir / "photos" / ("photo" + std::to_string(index) + ".jpg");
-}
-
-// Incompressible bytes, as a JPEG's are.
-void writePhotos(const fs::path& dir, int count) {
-    fs::create_directories(dir / "photos");
-    std::mt19937_64 random(42);
-    std::string bytes(kPhotoBytes, '\0');
-    std::ofstream all(dir / "all.bin", std::ios::binary);
-    for (int i = 0; i < count; ++i) {
-        for (std::size_t b = 0; b + 8 <= bytes.size(); b += 8) {
-            const std::uint64_t value = random();
-            std::memcpy(bytes.data() + b, &value, 8);
-        }
-        std::ofstream(photoPath(dir, i), std::ios::binary).write(bytes.data(), kPhotoBytes);
-        all.write(bytes.data(), kPhotoBytes);
-    }
-}
-
-// An export table of `vehicles` marked vehicles; past the photos written, they repeat.
-void writeTable(const fs::path& programDir, const fs::path& photoDir, int vehicles, int photos) {
-    fs::create_directories(programDir);
-    ExportTable table(programDir);
-    VehicleQuery query(table);
-    query.open();
-    for (int v = 0; v < vehicles; ++v) {
-        query.append();
-        query.setText("CJ", "B" + std::to_string(v));
-        query.setText("ZNACKA", "Skoda");
-        query.setText("VYBAVA_XML", "12;40;7;");
-        query.setYes("OZNACENO", true);
-        for (int slot = 1; slot <= kPhotosPerVehicle; ++slot) {
-            const int photo = (v * kPhotosPerVehicle + slot - 1) % photos;
-            query.setText("FOTO" + std::to_string(slot), photoPath(photoDir, photo).string());
-            query.setYes("ZOB_FOTO" + std::to_string(slot), true);
-        }
-        query.post();
-    }
-}
 
 void writeFeedIn(const fs::path& programDir) {
     ExportTable table(programDir);
