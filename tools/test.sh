@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs what is missing, checks the formatting, builds into build-test/ and runs every
-# test; then runs the Paradox reader's tests once more under AddressSanitizer and UBSan.
+# Installs what is missing, checks the formatting and the layers, builds into build-test/ and
+# runs every test; then builds everything again with AddressSanitizer and UBSan into
+# build-asan/ and runs every test there once more.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/setup.sh
@@ -13,6 +14,6 @@ ctest --test-dir build-test --output-on-failure
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON \
     -DKOBRENTA_SANITIZE=ON
-cmake --build build-asan --target test_paradox
+cmake --build build-asan
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan -R '^test_paradox$' --output-on-failure
+    ctest --test-dir build-asan --output-on-failure

@@ -82,6 +82,8 @@ MainWindow::MainWindow(std::string programDir, WindowFeedback& feedback, QWidget
 }
 
 MainWindow::~MainWindow() {
+    // Destroying the pages moves the focus; the watch must not look at a page half gone.
+    disconnect(focusWatch_);
     // The controls observe the query: they go before it does.
     releaseStock();
     delete pages_;
@@ -316,14 +318,15 @@ void MainWindow::KComboBoxMaxModuluExit() {
 
 // Watches the focus leave the settings page for another control of this window.
 void MainWindow::watchSettingsPageFocus() {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const bool left = old != nullptr && settingsPage_->isAncestorOf(old);
-        const bool outside =
-            now != nullptr && now->window() == this && !settingsPage_->isAncestorOf(now);
-        if (left && outside) {
-            TabSheet2Exit();
-        }
-    });
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            const bool left = old != nullptr && settingsPage_->isAncestorOf(old);
+            const bool outside =
+                now != nullptr && now->window() == this && !settingsPage_->isAncestorOf(now);
+            if (left && outside) {
+                TabSheet2Exit();
+            }
+        });
 }
 
 // An error ends the command and is shown by the general error report; the window goes on.

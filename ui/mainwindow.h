@@ -111,6 +111,7 @@ private:
 
     QTabWidget* pages_ = nullptr;
     SettingsPage* settingsPage_ = nullptr;
+    QMetaObject::Connection focusWatch_;
     VehicleGrid* grid_ = nullptr;
     DbNavigator* navigator_ = nullptr;
     QLabel* totalCount_ = nullptr;
