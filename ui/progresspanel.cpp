@@ -12,6 +12,11 @@ template <typename T> T* part(QWidget& panel, const char* name) {
     return panel.findChild<T*>(QString::fromLatin1(name));
 }
 
+// The labels change with every block of 1 kB, but each change costs a repaint when the window
+// processes its events after the block: on loopback that made the window's upload 25 times
+// slower than the batch's. Ten changes a second are more than the eye follows.
+constexpr std::int64_t kLabelIntervalMs = 100;
+
 } // namespace
 
 ProgressPanel::ProgressPanel(QWidget& panel, char decimalPoint)
@@ -27,6 +32,7 @@ ProgressPanel::ProgressPanel(QWidget& panel, char decimalPoint)
 
 void ProgressPanel::begin() {
     elapsed_.start();
+    labelsShownAt_.reset();
     panel_.show();
 }
 
@@ -43,15 +49,25 @@ void ProgressPanel::transferBegins(TransferDirection, std::int64_t announcedSize
 void ProgressPanel::blockDone(TransferDirection direction, std::int64_t bytesSoFar) {
     const std::int64_t elapsedMs = elapsed_.isValid() ? elapsed_.elapsed() : 0;
     const TransferFigures figures = transferFigures(maximum_, bytesSoFar, elapsedMs, decimalPoint_);
-    if (figures.percent != gauge_->value()) {
+    const bool percentChanged = figures.percent != gauge_->value();
+    if (percentChanged) {
         gauge_->setValue(figures.percent);
     }
-    if (direction != TransferDirection::Write) {
+    if (direction != TransferDirection::Write ||
+        !labelsDue(percentChanged, bytesSoFar, elapsedMs)) {
         return;
     }
+    labelsShownAt_ = elapsedMs;
     transferred_->setText(QString::fromLatin1(figures.transferred));
     remaining_->setText(QString::fromLatin1(figures.remaining));
     speed_->setText(QString::fromLatin1(figures.speed));
+}
+
+// The first block of an upload and its last show their figures at once, exactly.
+bool ProgressPanel::labelsDue(bool percentChanged, std::int64_t bytesSoFar,
+                              std::int64_t elapsedMs) const {
+    return !labelsShownAt_ || percentChanged || elapsedMs - *labelsShownAt_ >= kLabelIntervalMs ||
+           (maximum_ > 0 && bytesSoFar >= maximum_);
 }
 
 } // namespace kobrenta

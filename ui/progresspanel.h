@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -29,6 +30,8 @@ public:
     void blockDone(TransferDirection direction, std::int64_t bytesSoFar) override;
 
 private:
+    bool labelsDue(bool percentChanged, std::int64_t bytesSoFar, std::int64_t elapsedMs) const;
+
     QWidget& panel_;
     QProgressBar* gauge_;
     QLabel* transferred_;
@@ -37,6 +40,7 @@ private:
     char decimalPoint_;
     QElapsedTimer elapsed_;
     std::int64_t maximum_ = 0;
+    std::optional<std::int64_t> labelsShownAt_; // ms since the start; none yet this upload
 };
 
 } // namespace kobrenta
