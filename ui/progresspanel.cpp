@@ -12,10 +12,12 @@ template <typename T> T* part(QWidget& panel, const char* name) {
     return panel.findChild<T*>(QString::fromLatin1(name));
 }
 
-// The labels change with every block of 1 kB, but each change costs a repaint when the window
-// processes its events after the block: on loopback that made the window's upload 25 times
-// slower than the batch's. Ten changes a second are more than the eye follows.
-constexpr std::int64_t kLabelIntervalMs = 100;
+// The figures change with every block of 1 kB, but each change costs a repaint when the
+// window processes its events after the block: on loopback, repainting the labels after every
+// block made the window's upload 25 times slower than the batch's, and the bar's hundred
+// repaints still made it three times slower. Twenty refreshes a second are more than the eye
+// follows; on a real line the bar still moves at each whole percent.
+constexpr std::int64_t kRefreshIntervalMs = 50;
 
 } // namespace
 
@@ -32,7 +34,6 @@ ProgressPanel::ProgressPanel(QWidget& panel, char decimalPoint)
 
 void ProgressPanel::begin() {
     elapsed_.start();
-    labelsShownAt_.reset();
     panel_.show();
 }
 
@@ -43,31 +44,32 @@ void ProgressPanel::end() {
 
 void ProgressPanel::transferBegins(TransferDirection, std::int64_t announcedSize) {
     maximum_ = announcedSize > 0 ? announcedSize : 0;
+    shownAt_.reset();
 }
 
 // Runs after every block of 1 kB: a few operations and, for an upload, three label texts.
 void ProgressPanel::blockDone(TransferDirection direction, std::int64_t bytesSoFar) {
     const std::int64_t elapsedMs = elapsed_.isValid() ? elapsed_.elapsed() : 0;
-    const TransferFigures figures = transferFigures(maximum_, bytesSoFar, elapsedMs, decimalPoint_);
-    const bool percentChanged = figures.percent != gauge_->value();
-    if (percentChanged) {
-        gauge_->setValue(figures.percent);
-    }
-    if (direction != TransferDirection::Write ||
-        !labelsDue(percentChanged, bytesSoFar, elapsedMs)) {
+    if (!refreshDue(bytesSoFar, elapsedMs)) {
         return;
     }
-    labelsShownAt_ = elapsedMs;
+    shownAt_ = elapsedMs;
+    const TransferFigures figures = transferFigures(maximum_, bytesSoFar, elapsedMs, decimalPoint_);
+    if (figures.percent != gauge_->value()) {
+        gauge_->setValue(figures.percent);
+    }
+    if (direction != TransferDirection::Write) {
+        return;
+    }
     transferred_->setText(QString::fromLatin1(figures.transferred));
     remaining_->setText(QString::fromLatin1(figures.remaining));
     speed_->setText(QString::fromLatin1(figures.speed));
 }
 
-// The first block of an upload and its last show their figures at once, exactly.
-bool ProgressPanel::labelsDue(bool percentChanged, std::int64_t bytesSoFar,
-                              std::int64_t elapsedMs) const {
-    return !labelsShownAt_ || percentChanged || elapsedMs - *labelsShownAt_ >= kLabelIntervalMs ||
-           (maximum_ > 0 && bytesSoFar >= maximum_);
+// The first block of a transfer and its last show their figures at once, exactly.
+bool ProgressPanel::refreshDue(std::int64_t bytesSoFar, std::int64_t elapsedMs) const {
+    return !shownAt_ || (maximum_ > 0 && bytesSoFar >= maximum_) ||
+           elapsedMs - *shownAt_ >= kRefreshIntervalMs;
 }
 
 } // namespace kobrenta

@@ -30,7 +30,7 @@ public:
     void blockDone(TransferDirection direction, std::int64_t bytesSoFar) override;
 
 private:
-    bool labelsDue(bool percentChanged, std::int64_t bytesSoFar, std::int64_t elapsedMs) const;
+    bool refreshDue(std::int64_t bytesSoFar, std::int64_t elapsedMs) const;
 
     QWidget& panel_;
     QProgressBar* gauge_;
@@ -40,7 +40,7 @@ private:
     char decimalPoint_;
     QElapsedTimer elapsed_;
     std::int64_t maximum_ = 0;
-    std::optional<std::int64_t> labelsShownAt_; // ms since the start; none yet this upload
+    std::optional<std::int64_t> shownAt_; // ms since the start; none yet in this transfer
 };
 
 } // namespace kobrenta

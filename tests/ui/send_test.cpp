@@ -131,6 +131,8 @@ private slots:
     void cancelInThePackingDialogEndsTheSend();
     void importErrorStatusWarnsInsteadOfSuccess();
     void secondSendDisablesTheCloseButtonAgain();
+    void hiddenButtonsWriteTheFeedAndUploadIt();
+    void closingWhileTheAnswerLoadsDoesNotWait();
 };
 
 void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
@@ -305,6 +307,38 @@ void WindowSendTest::secondSendDisablesTheCloseButtonAgain() {
     QVERIFY(run.answered());
     QCOMPARE(count(run.feedback, kImported), 2);
     QCOMPARE(count(run.feedback, kSent), 2);
+}
+
+// "Generuj XML" writes prg.ddd alone; "Odešli XML" uploads it without a question.
+void WindowSendTest::hiddenButtonsWriteTheFeedAndUploadIt() {
+    SendRun run;
+    MainWindow& window = *run.window;
+    child(window, "BitBtn2").click();
+    QVERIFY(run.feedback.errors.empty());
+    QVERIFY(fs::exists(run.program() / "prg.ddd"));
+    QVERIFY(run.feedback.messages.empty());
+
+    child(window, "Button5").click();
+
+    QVERIFY(run.answered());
+    QVERIFY(fs::exists(run.stored()));
+    QVERIFY(!fs::exists(run.program() / "prg.ddd"));
+    QCOMPARE(run.feedback.messages.size(), std::size_t{2});
+    QCOMPARE(run.feedback.messages[0].text, kSent);
+    QCOMPARE(run.feedback.messages[1].text, kImported);
+}
+
+// "Přerušit přenos" closes the window while the answer page still loads; nothing waits for
+// it and no message follows.
+void WindowSendTest::closingWhileTheAnswerLoadsDoesNotWait() {
+    SendRun run;
+    child(*run.window, "BitBtn3").click();
+    QVERIFY(!run.closeButton().isEnabled());
+    QVERIFY(run.window->close());
+    run.window.reset();
+    QTest::qWait(500);
+    QCOMPARE(count(run.feedback, kImported), 0);
+    QVERIFY(fs::exists(run.stored()));
 }
 
 int main(int argc, char* argv[]) {
