@@ -5,7 +5,8 @@
 #   same archive (the program's connection without a window, ftp_upload_bench); target at
 #   most 2 x;
 # - STOP pressed during the window's upload step to its failure message; target under 100 ms;
-# - the program's start to the first paint of its window and the resident memory then, with
+# - the program's start to the first paint of its window and the resident memory then (and
+#   the part of it that the web engine's libraries take), with
 #   the result page's browser left for the first send as the program does it, and created at
 #   start for comparison.
 #
@@ -62,8 +63,10 @@ while [ "$i" -lt "$rounds" ]; do
     echo "$s" >>"$work/stop"
     echo "$l" | cut -d' ' -f1 >>"$work/start_ms"
     echo "$l" | cut -d' ' -f2 >>"$work/start_kb"
+    echo "$l" | cut -d' ' -f3 >>"$work/start_engine_kb"
     echo "$e" | cut -d' ' -f1 >>"$work/eager_ms"
     echo "$e" | cut -d' ' -f2 >>"$work/eager_kb"
+    echo "$e" | cut -d' ' -f3 >>"$work/eager_engine_kb"
     i=$((i + 1))
 done
 
@@ -72,5 +75,7 @@ wm=$(median "$work/window")
 bm=$(median "$work/batch")
 echo "upload of 64 MB: window $wm s, batch $bm s, ratio $(awk -v w="$wm" -v b="$bm" 'BEGIN { printf "%.2f", w / b }') (target <= 2)"
 echo "STOP to the failure message: $(median "$work/stop") ms (target < 100 ms)"
-echo "start to first paint: $(median "$work/start_ms") ms, resident $(median "$work/start_kb") kB;" \
-    "with the browser created at start: $(median "$work/eager_ms") ms, resident $(median "$work/eager_kb") kB"
+echo "start to first paint: $(median "$work/start_ms") ms, resident $(median "$work/start_kb") kB" \
+    "(web engine libraries $(median "$work/start_engine_kb") kB);" \
+    "with the browser created at start: $(median "$work/eager_ms") ms, resident" \
+    "$(median "$work/eager_kb") kB (web engine $(median "$work/eager_engine_kb") kB)"

@@ -9,7 +9,8 @@
 //   window_send_bench start PROGRAM-DIR LAUNCH-NS [eager]
 //       opens the main window as the program does and prints the milliseconds from LAUNCH-NS
 //       (CLOCK_REALTIME when the shell started it) to its first paint and the resident memory
-//       then in kB; "eager" creates the result page's browser at start, for comparison
+//       then in kB, and how much of it the web engine's libraries take; "eager" creates the result
+//       page's browser at start, for comparison
 
 #include "transfer/ftpconnection.h"
 #include "ui/mainwindow.h"
@@ -141,6 +142,25 @@ long residentKb() {
     return 0;
 }
 
+// The part of the resident memory that the web engine's libraries take, in kB: what linking
+// them costs a run that never opens the result page.
+long webEngineKb() {
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool engine = false;
+    long total = 0;
+    while (std::getline(maps, line)) {
+        // A mapping's header line begins with its address range, "start-end perms ...".
+        const auto dash = line.find('-');
+        if (dash != std::string::npos && dash < line.find(' ')) {
+            engine = line.find("WebEngine") != std::string::npos;
+        } else if (engine && line.rfind("Rss:", 0) == 0) {
+            total += std::stol(line.substr(4));
+        }
+    }
+    return total;
+}
+
 // Reports at the end of the first paint of the window.
 class FirstPaint : public QObject {
 public:
@@ -160,7 +180,8 @@ private:
         const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
-        std::printf("%.1f %ld\n", static_cast<double>(now - launchNs_) / 1e6, residentKb());
+        std::printf("%.1f %ld %ld\n", static_cast<double>(now - launchNs_) / 1e6, residentKb(),
+                    webEngineKb());
         std::fflush(stdout);
         std::_Exit(0);
     }
