@@ -100,6 +100,9 @@ MainWindow::MainWindow(std::string programDir, WindowFeedback& feedback, QWidget
 }
 
 MainWindow::~MainWindow() {
+    // Deleting the pages moves the focus; the settings page's watcher must not see that, as
+    // the settings page may be gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     send_.reset();
     // The controls observe the query: they go before it does.
     releaseStock();
