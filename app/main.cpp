@@ -6,6 +6,7 @@
 #include "installation/directories.h"
 #include "ui/mainwindow.h"
 #include "ui/messageboxes.h"
+#include "ui/resultpage.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 namespace {
 
 int runWindow(int argc, char* argv[]) {
+    kobrenta::prepareWebEngine();
     QApplication app(argc, argv);
     kobrenta::MessageBoxes boxes;
     kobrenta::MainWindow window(kobrenta::programDirectory(), boxes);

@@ -12,11 +12,14 @@
 #include "ui/photodialog.h"
 #include "ui/selection.h"
 #include "ui/settingspage.h"
+#include "ui/windowsend.h"
+#include "workflow/feedstep.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabBar>
@@ -78,12 +81,14 @@ MainWindow::MainWindow(std::string programDir, WindowFeedback& feedback, QWidget
     connect(settingsPage_, &SettingsPage::saveAndCloseClicked, this, &MainWindow::BitBtnUlozClick);
     watchSettingsPageFocus();
     photoDialog_ = new PhotoDialog(feedback_, this);
+    createSend();
     FormCreate();
 }
 
 MainWindow::~MainWindow() {
     // Destroying the pages moves the focus; the watch must not look at a page half gone.
     disconnect(focusWatch_);
+    send_.reset();
     // The controls observe the query: they go before it does.
     releaseStock();
     delete pages_;
@@ -208,8 +213,16 @@ Settings MainWindow::liveSettings() const {
     return settingsPage_->values(state_.settings);
 }
 
-// FormClose: the query and the table close with the window.
+// FormClose: the query and the table close with the window. A send that is running is
+// stopped first and the window closes when it has ended, so the send never works on a
+// closed table.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (send_->running()) {
+        closeAfterSend_ = true;
+        send_->stop();
+        event->ignore();
+        return;
+    }
     releaseStock();
     event->accept();
 }
@@ -244,8 +257,54 @@ void MainWindow::BitBtnFOTOClick() {
     }
 }
 
-// The send, its progress and its result page come with the transfer.
-void MainWindow::BitBtn3Click() {}
+void MainWindow::createSend() {
+    SendControls controls{this, progressPanel_, resultFrame_, closeProgress_,
+                          [this] { pages_->setCurrentIndex(2); }};
+    send_ = std::make_unique<WindowSend>(feedback_, controls,
+                                         QLocale::system().decimalPoint().at(0).toLatin1());
+}
+
+void MainWindow::BitBtn3Click() {
+    runSendCommand([this] {
+        send_->send(liveSendSettings(), grid_->markedCount(), [this] { writeLiveFeed(); });
+    });
+}
+
+void MainWindow::Button5Click() {
+    runSendCommand([this] { send_->upload(liveSendSettings()); });
+}
+
+void MainWindow::BitBtnStopClick() {
+    send_->stop();
+}
+
+// A close asked for during the command comes when the command is over.
+void MainWindow::runSendCommand(const std::function<void()>& command) {
+    guarded(command);
+    if (closeAfterSend_ && !send_->running()) {
+        closeAfterSend_ = false;
+        close();
+    }
+}
+
+// The settings as the pages hold them now, saved or not.
+RunState MainWindow::liveState() const {
+    RunState live = state_;
+    live.settings = liveSettings();
+    return live;
+}
+
+SendSettings MainWindow::liveSendSettings() const {
+    return sendSettingsOf(liveState(), QLocale::system().decimalPoint().at(0).toLatin1());
+}
+
+void MainWindow::writeLiveFeed() {
+    if (!stock_) {
+        openStock();
+    }
+    const RunState live = liveState();
+    writeFeedStep(live, *stock_, feedSettingsOf(live.settings), feedback_);
+}
 
 void MainWindow::BitBtn4Click() {
     close();
@@ -286,11 +345,29 @@ void MainWindow::Button3Click() {
     });
 }
 
-// The feed, the photo host listing and the upload come with the feed and the transfer.
-void MainWindow::BitBtn2Click() {}
-void MainWindow::ButtonAktualClick() {}
-void MainWindow::ButtonFTPClick() {}
-void MainWindow::Button5Click() {}
+void MainWindow::BitBtn2Click() {
+    guarded([this] { writeLiveFeed(); });
+}
+
+void MainWindow::ButtonAktualClick() {
+    guarded([this] {
+        const RunState live = liveState();
+        photoHostNames_ = refreshPhotoRecordsStep(live, feedSettingsOf(live.settings));
+    });
+}
+
+// The listing names the photo host and the client as the last refresh read them; without
+// one it refreshes first.
+void MainWindow::ButtonFTPClick() {
+    guarded([this] {
+        const RunState live = liveState();
+        const FeedSettings settings = feedSettingsOf(live.settings);
+        if (!photoHostNames_) {
+            photoHostNames_ = refreshPhotoRecordsStep(live, settings);
+        }
+        listPhotoHostStep(live, *photoHostNames_, settings, feedback_);
+    });
+}
 
 void MainWindow::BitBtnUlozClick() {
     saveSettings();

@@ -6,6 +6,8 @@
 // step that fails shows its error and leaves the window usable with the table as it was.
 // Every control carries its component name as its object name.
 
+#include "feed/photolists.h"
+#include "workflow/send.h"
 #include "workflow/startup.h"
 #include "workflow/stockload.h"
 
@@ -13,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ class SettingsPage;
 class VehicleGrid;
 class VehicleSelection;
 class WindowFeedback;
+class WindowSend;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -56,6 +60,7 @@ public:
     void ButtonAktualClick();
     void ButtonFTPClick();
     void Button5Click();
+    void BitBtnStopClick();
     void BitBtnUlozClick();
     void TabSheet2Exit();
     void KComboBoxMaxModuluExit();
@@ -69,6 +74,7 @@ public:
     Settings liveSettings() const;
     VehicleSelection& selection() const { return *selection_; }
     PhotoDialog& photoDialog() const { return *photoDialog_; }
+    WindowSend& windowSend() const { return *send_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -99,6 +105,11 @@ private:
     void saveSettings();
     void createTable();
     void guarded(const std::function<void()>& action);
+    void createSend();
+    void runSendCommand(const std::function<void()>& command);
+    RunState liveState() const;
+    SendSettings liveSendSettings() const;
+    void writeLiveFeed();
     QPushButton* addButton(QWidget* parent, const char* name, const char* caption, QRect where,
                            bool bold = false);
 
@@ -121,8 +132,13 @@ private:
     std::vector<DbText*> detailTexts_;
     DbMemo* equipment_ = nullptr;
     QPushButton* closeProgress_ = nullptr;
+    QWidget* progressPanel_ = nullptr;
+    QWidget* resultFrame_ = nullptr;
     VehicleSelection* selection_ = nullptr;
     PhotoDialog* photoDialog_ = nullptr;
+    std::unique_ptr<WindowSend> send_;
+    std::optional<PhotoHostNames> photoHostNames_; // of the last photo records refresh
+    bool closeAfterSend_ = false;
 };
 
 } // namespace kobrenta

@@ -196,7 +196,10 @@ void MainWindow::buildProgressPanel(QWidget* band) {
     auto* stop = addButton(panel, "BitBtnStop", "STOP", QRect(324, 10, 78, 25));
     stop->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     stop->setToolTip(QString::fromUtf8("Přerušit přenos dat na dLumo"));
+    stop->setCursor(Qt::ArrowCursor);
+    connect(stop, &QPushButton::clicked, this, &MainWindow::BitBtnStopClick);
     panel->hide();
+    progressPanel_ = panel;
 }
 
 void MainWindow::buildDetail(QWidget* page) {
@@ -328,6 +331,7 @@ QWidget* MainWindow::buildProgressPage() {
     frame->setObjectName(QStringLiteral("Panel2"));
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setGeometry(8, 8, 761, 457);
+    resultFrame_ = frame;
     closeProgress_ = addButton(page, "BitBtn1", "Zavřít", QRect(320, 483, 209, 30), true);
     connect(closeProgress_, &QPushButton::clicked, this, &MainWindow::BitBtn4Click);
     connect(addButton(page, "BitBtn5", "Přerušit přenos", QRect(8, 483, 137, 30), true),

@@ -1,0 +1,351 @@
+// The send from the main window against the stand-in ad server on 127.0.0.1: the whole send
+// with its messages, the stored archive and the answer page; STOP during a slowed upload;
+// Cancel in the packing dialog; an import answered with an error status; a second send in the
+// same run.
+
+#include "base/paths.h"
+#include "tests/support/standinserver.h"
+#include "tests/support/testutil.h"
+#include "tests/ui/uifixture.h"
+#include "ui/packdialog.h"
+#include "ui/resultpage.h"
+#include "ui/windowsend.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTest>
+#include <functional>
+#include <optional>
+
+using namespace kobrenta;
+using namespace kobrenta::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kInformation = QString::fromUtf8("Informace ...");
+const QString kWarning = QString::fromUtf8("Varování ...");
+const QString kImported = QString::fromUtf8("Vozidla byla zařazena do inzerce");
+const QString kSent = QString::fromUtf8("Data byla odeslána ke zpracování");
+const QString kFailed =
+    QString::fromUtf8("Při přenosu na server Kobrenta došlo k chybě, přenos zopakujte později");
+const QString kDone = QString::fromUtf8("Konec - přenos ukončen");
+
+// The recorder, with the window's events processed during every wait as the message boxes
+// do, and a hook that acts there as the user would (press STOP, Cancel, another send).
+class WaitingFeedback : public RecordingFeedback {
+public:
+    void idle() override {
+        QApplication::processEvents();
+        if (onIdle) {
+            onIdle();
+        }
+    }
+    bool ask(const Question& question) override {
+        if (onAsk) {
+            onAsk();
+        }
+        return RecordingFeedback::ask(question);
+    }
+
+    std::function<void()> onIdle;
+    std::function<void()> onAsk;
+};
+
+template <typename T = QAbstractButton> T& child(const QWidget& parent, const char* name) {
+    auto* found = parent.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return *found;
+}
+
+// A settings file as the program writes them: windows-1250 lines ending in CR LF (ASCII here).
+void writeLines(const fs::path& file, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) {
+        bytes += line + "\r\n";
+    }
+    writeBytes(file, bytes);
+}
+
+int count(const RecordingFeedback& feedback, const QString& text) {
+    int found = 0;
+    for (const auto& message : feedback.messages) {
+        found += message.text == text ? 1 : 0;
+    }
+    return found;
+}
+
+// A demo installation whose addresses point at a stand-in ad server of its own; the window's
+// FTP server box is set to that server without saving, as a dealer edits it.
+struct SendRun {
+    explicit SendRun(const std::vector<std::string>& serverOptions = {})
+        : server(root() / "adserver", serverOptions) {
+        const std::string ftp = server.ftpHost();
+        const std::string http = server.httpHost();
+        writeLines(root() / "PRG/Servery.ini",
+                   {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=" + http, "[Foto]",
+                    "FtpHost=" + ftp, "BaseUrl=http://" + http + "/foto/",
+                    "CredentialsUrl=http://" + http + "/config/Tebla.zip"});
+        writeLines(root() / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
+        window = startWindow(demo, feedback);
+        child<QLineEdit>(*window, "KEdit_FTPserver").setText(QString::fromStdString(ftp));
+        child(*window, "Button8").click();
+    }
+
+    fs::path root() const { return demo.dir().path() / "demo"; }
+    fs::path program() const { return root() / "PRG"; }
+    fs::path stored() const { return root() / "adserver/ftp/kobrenta/autonovak.zip"; }
+    std::string imports() const {
+        return fs::exists(root() / "adserver/import.log")
+                   ? readBytes(root() / "adserver/import.log")
+                   : std::string();
+    }
+    QAbstractButton& closeButton() const { return child(*window, "BitBtn1"); }
+    QWidget& panel() const { return child<QWidget>(*window, "Panel1"); }
+    // Waits for the answer page: the close button comes back.
+    bool answered() const {
+        return QTest::qWaitFor([this] { return closeButton().isEnabled(); }, 60'000);
+    }
+
+    DemoInstallation demo;
+    StandInServer server;
+    WaitingFeedback feedback;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class WindowSendTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeSendStoresImportsAndTellsOnce();
+    void stopEndsASlowedUploadAsAFailure();
+    void secondSendDuringAnUploadMeetsAlreadyConnected();
+    void cancelInThePackingDialogEndsTheSend();
+    void importErrorStatusWarnsInsteadOfSuccess();
+    void secondSendDisablesTheCloseButtonAgain();
+    void hiddenButtonsWriteTheFeedAndUploadIt();
+    void closingWhileTheAnswerLoadsDoesNotWait();
+};
+
+void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
+    SendRun run;
+    MainWindow& window = *run.window;
+    QVERIFY(!run.closeButton().isEnabled());
+    QCOMPARE(run.closeButton().text(), QString::fromUtf8("Zavřít"));
+    QVERIFY(window.windowSend().resultPage().browser() == nullptr);
+
+    child(window, "BitBtn3").click();
+
+    QVERIFY(run.feedback.errors.empty());
+    QVERIFY(run.answered());
+    const auto& messages = run.feedback.messages;
+    QCOMPARE(messages.size(), std::size_t{4});
+    QCOMPARE(messages[0].title, kInformation);
+    QVERIFY(messages[0].rightAligned);
+    QVERIFY2(messages[0].text.startsWith(QString::fromUtf8("Pro přenos je vybráno: ")),
+             qPrintable(messages[0].text));
+    QVERIFY(messages[0].text.endsWith(QString::fromUtf8(
+        "  vozidel.  Nemáte-li aktivní připojení k internetu, připojte se a pokračujte.")));
+    QCOMPARE(messages[1].title, QString::fromUtf8("Dotaz ..."));
+    QVERIFY2(messages[1].text.contains(
+                 QString::fromUtf8("Inzerce je připravena k odeslání - soubor má velikost ")),
+             qPrintable(messages[1].text));
+    QCOMPARE(messages[2].title, kInformation);
+    QCOMPARE(messages[2].text, kSent);
+    QCOMPARE(messages[3].title, kInformation);
+    QCOMPARE(messages[3].text, kImported);
+
+    QCOMPARE(run.closeButton().text(), kDone);
+    QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), 2);
+    QVERIFY(run.panel().isHidden());
+    QVERIFY(fs::exists(run.stored()));
+    QVERIFY(!fs::exists(run.program() / "prg.ddd"));
+    QCOMPARE(QString::fromStdString(run.imports()),
+             QStringLiteral("GET /import/melvaron.php?file=autonovak.zip HTTP/1.1\n"));
+    QVERIFY(window.windowSend().resultPage().browser() != nullptr);
+    // Frames or late loads bring no second message.
+    QTest::qWait(300);
+    QCOMPARE(count(run.feedback, kImported), 1);
+}
+
+// STOP during an upload that the server slows down: ABOR, both connections closed, the
+// failure message, prg.ddd gone, the panel hidden, no import.
+void WindowSendTest::stopEndsASlowedUploadAsAFailure() {
+    SendRun run({"--throttle", "2048"});
+    MainWindow& window = *run.window;
+    QString movedWhenStopped;
+    run.feedback.onIdle = [&] {
+        const QString moved = textOf(run.panel(), "LabelPreneseno");
+        if (movedWhenStopped.isEmpty() && !run.panel().isHidden() &&
+            moved.endsWith(QStringLiteral(" kB"))) {
+            movedWhenStopped = moved;
+            child(window, "BitBtnStop").click();
+        }
+    };
+
+    child(window, "BitBtn3").click();
+
+    QVERIFY(!movedWhenStopped.isEmpty());
+    QVERIFY(run.feedback.errors.empty());
+    QCOMPARE(run.feedback.messages.back().title, kWarning);
+    QCOMPARE(run.feedback.messages.back().text, kFailed);
+    QCOMPARE(count(run.feedback, kSent), 0);
+    QVERIFY(run.panel().isHidden());
+    QVERIFY(!fs::exists(run.program() / "prg.ddd"));
+    QVERIFY(!run.closeButton().isEnabled());
+    QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), 0);
+    QCOMPARE(run.imports(), std::string());
+    QVERIFY(window.windowSend().resultPage().browser() == nullptr);
+}
+
+// The window stays usable during an upload: another send gets as far as its connect, the
+// running upload goes on and imports.
+void WindowSendTest::secondSendDuringAnUploadMeetsAlreadyConnected() {
+    SendRun run({"--throttle", "8192"});
+    MainWindow& window = *run.window;
+    bool sentAgain = false;
+    run.feedback.onIdle = [&] {
+        if (!sentAgain && !run.panel().isHidden()) {
+            sentAgain = true;
+            child<QTabWidget>(window, "PageControl1").setCurrentIndex(1);
+            child(window, "BitBtn3").click();
+        }
+    };
+
+    child(window, "BitBtn3").click();
+
+    QVERIFY(sentAgain);
+    QCOMPARE(run.feedback.errors, std::vector<QString>{QStringLiteral("Already connected.")});
+    QVERIFY(run.answered());
+    QCOMPARE(count(run.feedback, kSent), 1);
+    QCOMPARE(count(run.feedback, kImported), 1);
+    QVERIFY(fs::exists(run.stored()));
+}
+
+// Cancel while the feed is packed: the archive stays as it was and the send fails as such.
+void WindowSendTest::cancelInThePackingDialogEndsTheSend() {
+    SendRun run;
+    MainWindow& window = *run.window;
+    writeBytes(run.program() / "prg.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    const std::string before = readBytes(run.program() / "prg.zip");
+    bool sawDialog = false;
+    run.feedback.onIdle = [&] {
+        auto* dialog = window.findChild<PackDialog*>();
+        if (!sawDialog && dialog != nullptr && dialog->isVisible()) {
+            sawDialog = true;
+            QCOMPARE(dialog->size(), QSize(300, 100));
+            QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+            child(*dialog, "CancelBtn").click();
+        }
+    };
+
+    child(window, "BitBtn3").click();
+
+    QVERIFY(sawDialog);
+    QCOMPARE(run.feedback.messages.back().text, kFailed);
+    QCOMPARE(count(run.feedback, kSent), 0);
+    QCOMPARE(readBytes(run.program() / "prg.zip"), before);
+    QVERIFY(!fs::exists(run.stored()));
+    QVERIFY(!fs::exists(run.program() / "prg.ddd"));
+    QVERIFY(!window.findChild<PackDialog*>()->isVisible());
+}
+
+// The page loads, but with an error status: the close button comes, the success does not.
+void WindowSendTest::importErrorStatusWarnsInsteadOfSuccess() {
+    SendRun run({"--import-status", "500"});
+    child(*run.window, "BitBtn3").click();
+
+    QVERIFY(run.answered());
+    QCOMPARE(run.closeButton().text(), kDone);
+    QCOMPARE(count(run.feedback, kImported), 0);
+    QCOMPARE(run.feedback.messages.back().title, kWarning);
+    QCOMPARE(run.feedback.messages.back().text,
+             QString::fromUtf8("Server Kobrenta nepotvrdil zařazení vozidel do inzerce, "
+                               "zkontrolujte odpověď serveru a přenos zopakujte"));
+}
+
+// The second send disables the close button but keeps its caption until its own page has
+// loaded; the panel shows the last upload's figures until the first block, the amount
+// cleared.
+void WindowSendTest::secondSendDisablesTheCloseButtonAgain() {
+    SendRun run;
+    MainWindow& window = *run.window;
+    child(window, "BitBtn3").click();
+    QVERIFY(run.answered());
+    const QString lastSpeed = textOf(run.panel(), "LabelRychlost");
+    QVERIFY(lastSpeed.endsWith(QStringLiteral(" kB/s")));
+
+    std::optional<bool> enabledAtQuestion;
+    QString captionAtQuestion;
+    run.feedback.onAsk = [&] {
+        enabledAtQuestion = run.closeButton().isEnabled();
+        captionAtQuestion = run.closeButton().text();
+    };
+    std::optional<QString> movedAtShow;
+    QString speedAtShow;
+    run.feedback.onIdle = [&] {
+        if (!movedAtShow && !run.panel().isHidden()) {
+            movedAtShow = textOf(run.panel(), "LabelPreneseno");
+            speedAtShow = textOf(run.panel(), "LabelRychlost");
+        }
+    };
+    child(window, "BitBtn3").click();
+
+    QCOMPARE(enabledAtQuestion, std::optional<bool>(false));
+    QCOMPARE(captionAtQuestion, kDone);
+    QVERIFY(movedAtShow.has_value());
+    QCOMPARE(*movedAtShow, QString());
+    QCOMPARE(speedAtShow, lastSpeed);
+    QVERIFY(run.answered());
+    QCOMPARE(count(run.feedback, kImported), 2);
+    QCOMPARE(count(run.feedback, kSent), 2);
+}
+
+// "Generuj XML" writes prg.ddd alone; "Odešli XML" uploads it without a question.
+void WindowSendTest::hiddenButtonsWriteTheFeedAndUploadIt() {
+    SendRun run;
+    MainWindow& window = *run.window;
+    child(window, "BitBtn2").click();
+    QVERIFY(run.feedback.errors.empty());
+    QVERIFY(fs::exists(run.program() / "prg.ddd"));
+    QVERIFY(run.feedback.messages.empty());
+
+    child(window, "Button5").click();
+
+    QVERIFY(run.answered());
+    QVERIFY(fs::exists(run.stored()));
+    QVERIFY(!fs::exists(run.program() / "prg.ddd"));
+    QCOMPARE(run.feedback.messages.size(), std::size_t{2});
+    QCOMPARE(run.feedback.messages[0].text, kSent);
+    QCOMPARE(run.feedback.messages[1].text, kImported);
+}
+
+// "Přerušit přenos" closes the window while the answer page still loads; nothing waits for
+// it and no message follows.
+void WindowSendTest::closingWhileTheAnswerLoadsDoesNotWait() {
+    SendRun run;
+    child(*run.window, "BitBtn3").click();
+    QVERIFY(!run.closeButton().isEnabled());
+    QVERIFY(run.window->close());
+    run.window.reset();
+    QTest::qWait(500);
+    QCOMPARE(count(run.feedback, kImported), 0);
+    QVERIFY(fs::exists(run.stored()));
+}
+
+int main(int argc, char* argv[]) {
+    prepareWebEngine();
+    QApplication app(argc, argv);
+    WindowSendTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "send_test.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+// The progress panel of an upload (Panel1 on the vehicle page): the bar, the amount moved,
+// the remaining time and the speed, fed by the FTP connection's notifications. The panel is
+// shown when the archive's upload begins and hidden when it ends, however it ends.
+
+#include "transfer/transferobserver.h"
+
+#include <QElapsedTimer>
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace kobrenta {
+
+class ProgressPanel : public TransferObserver {
+public:
+    // `panel` holds Gauge1, LabelPreneseno, LabelZbyvCas and LabelRychlost.
+    ProgressPanel(QWidget& panel, char decimalPoint);
+
+    // The upload starts now: the panel shows, still with the figures of the last upload.
+    void begin();
+    // The upload is over: the panel hides and the amount label is cleared.
+    void end();
+
+    void transferBegins(TransferDirection direction, std::int64_t announcedSize) override;
+    void blockDone(TransferDirection direction, std::int64_t bytesSoFar) override;
+
+private:
+    bool refreshDue(std::int64_t bytesSoFar, std::int64_t elapsedMs) const;
+
+    QWidget& panel_;
+    QProgressBar* gauge_;
+    QLabel* transferred_;
+    QLabel* remaining_;
+    QLabel* speed_;
+    char decimalPoint_;
+    QElapsedTimer elapsed_;
+    std::int64_t maximum_ = 0;
+    std::optional<std::int64_t> shownAt_; // ms since the start; none yet in this transfer
+};
+
+} // namespace kobrenta

@@ -1,0 +1,74 @@
+#pragma once
+
+// The send as the window runs it: the send command and the upload step of workflow/, shown
+// through the window's message boxes, the packing dialog, the progress panel with its STOP
+// and the result page. Everything runs on the window's thread; the FTP connection and the
+// packer give the window its events while they wait, so the window stays usable, and a
+// second send started meanwhile meets "Already connected.".
+
+#include "transfer/zippacker.h"
+#include "workflow/send.h"
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QWidget;
+
+namespace kobrenta {
+
+class PackDialog;
+class ProgressPanel;
+class ResultPage;
+class WindowFeedback;
+
+// The controls of the window that a send uses.
+struct SendControls {
+    QWidget* window = nullptr;          // owns the packing dialog
+    QWidget* progressPanel = nullptr;   // Panel1
+    QWidget* resultFrame = nullptr;     // Panel2, where the browser goes
+    QPushButton* closeButton = nullptr; // BitBtn1
+    std::function<void()> showResultPage;
+};
+
+class WindowSend : public SendView {
+public:
+    WindowSend(WindowFeedback& feedback, const SendControls& controls, char decimalPoint);
+    ~WindowSend() override;
+    WindowSend(const WindowSend&) = delete;
+    WindowSend& operator=(const WindowSend&) = delete;
+
+    // The send command and the upload step; their errors go to the caller.
+    SendOutcome send(const SendSettings& settings, std::size_t markedCount,
+                     const std::function<void()>& writeFeed);
+    SendOutcome upload(const SendSettings& settings);
+    // STOP: the running upload sends ABOR, closes its connections and ends as a failure.
+    void stop();
+    // Whether a send command or an upload step is running.
+    bool running() const { return depth_ > 0; }
+    ResultPage& resultPage() const { return *resultPage_; }
+
+    void sendBegins() override;
+    void uploadBegins(const QDateTime& startTime) override;
+    void uploadEnds() override;
+    std::optional<ImportAnswer> openImport(const std::string& address) override;
+
+private:
+    class StopIdle;
+    SendOutcome run(const std::function<SendOutcome()>& command);
+
+    WindowFeedback& feedback_;
+    std::function<void()> showResultPage_;
+    bool stopPressed_ = false;
+    int depth_ = 0;
+    std::unique_ptr<StopIdle> transferIdle_;
+    PackDialog* packDialog_; // a child of the window
+    std::unique_ptr<StopIdle> packIdle_;
+    std::unique_ptr<ProgressPanel> panel_;
+    ResultPage* resultPage_; // a child of the result frame
+    FtpConnection ftp_;
+    ZipPacker packer_;
+    Send send_;
+};
+
+} // namespace kobrenta
