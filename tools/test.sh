@@ -13,7 +13,8 @@ cmake --build build-test
 ctest --test-dir build-test --output-on-failure
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON \
-    -DKOBRENTA_SANITIZE=ON
+    -DKOBRENTA_SANITIZE=ON -DKOBRENTA_BENCHMARKS=OFF
 cmake --build build-asan
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# Chromium inside Qt WebEngine trips ASan's new/delete size check in its own code.
+ASAN_OPTIONS=new_delete_type_mismatch=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure
