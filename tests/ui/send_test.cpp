@@ -133,6 +133,7 @@ private slots:
     void secondSendDisablesTheCloseButtonAgain();
     void hiddenButtonsWriteTheFeedAndUploadIt();
     void closingWhileTheAnswerLoadsDoesNotWait();
+    void secondSendShowsItsChangesAndTheGuardStopsAnEmptyOne();
 };
 
 void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
@@ -339,6 +340,31 @@ void WindowSendTest::closingWhileTheAnswerLoadsDoesNotWait() {
     QTest::qWait(500);
     QCOMPARE(count(run.feedback, kImported), 0);
     QVERIFY(fs::exists(run.stored()));
+}
+
+// The second send's question says what it changes against the first; after "Zruš značky"
+// it would take every vehicle off, so it asks as a warning whose answer No sends nothing.
+void WindowSendTest::secondSendShowsItsChangesAndTheGuardStopsAnEmptyOne() {
+    SendRun run;
+    MainWindow& window = *run.window;
+    child(window, "BitBtn3").click();
+    QVERIFY(run.answered());
+    const QString first = run.feedback.messages[1].text;
+    QVERIFY2(first.startsWith(QString::fromUtf8("První odeslání: ")), qPrintable(first));
+
+    child(window, "Button6").click();
+    run.feedback.messages.clear();
+    child(window, "BitBtn3").click();
+    const auto& messages = run.feedback.messages;
+    QCOMPARE(messages.size(), std::size_t{2});
+    QCOMPARE(messages[1].title, QString::fromUtf8("Varování ..."));
+    QVERIFY2(messages[1].text.startsWith(
+                 QString::fromUtf8("Nová: 0, změněná: 0 (cena: 0), stažená z inzerce: 36\n\n"
+                                   "Pozor: odesláním bude z inzerce staženo 36 z 36 dosud "
+                                   "inzerovaných vozidel. Opravdu odeslat?")),
+             qPrintable(messages[1].text));
+    QVERIFY(messages[1].details.contains(QString::fromUtf8("Stažená z inzerce (36):")));
+    QCOMPARE(QString::fromStdString(run.imports()).count(QStringLiteral("GET ")), 1);
 }
 
 int main(int argc, char* argv[]) {
