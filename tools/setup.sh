@@ -10,7 +10,7 @@ PACKAGES="
     build-essential cmake ninja-build pkg-config git
     clang clang-format libclang-rt-14-dev
     qt6-base-dev qt6-webengine-dev libgl-dev
-    pxlib-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libjpeg62-turbo-dev
+    pxlib-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libjpeg62-turbo-dev libxml2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-pyftpdlib curl zip unzip sqlite3 xvfb xauth libxml2-utils
     fonts-dejavu-core qt6-qpa-plugins dbus-daemon at-spi2-core python3-pyatspi
