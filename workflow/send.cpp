@@ -122,7 +122,8 @@ SendOutcome Send::upload(const SendSettings& settings) {
     const SendFiles files = SendFiles::in(settings.programDir, settings.clientName);
     const SendLockGuard guard(lockFor(settings));
     const BusyCursor busy(feedback_);
-    journal_.uploadBegins(settings.exportDataDir, counts_.value_or(countsOf(files)));
+    // The preview has counted the feed already; only the upload step alone reads it here.
+    journal_.uploadBegins(settings.exportDataDir, counts_ ? *counts_ : countsOf(files));
     counts_.reset();
     connect(settings);
     try {
