@@ -123,9 +123,10 @@ SendOutcome Send::upload(const SendSettings& settings) {
     const SendLockGuard guard(lockFor(settings));
     const BusyCursor busy(feedback_);
     // The preview has counted the feed already; only the upload step alone reads it here.
-    journal_.uploadBegins(settings.exportDataDir, counts_ ? *counts_ : countsOf(files));
+    const FeedCounts counts = counts_ ? *counts_ : countsOf(files);
     counts_.reset();
-    connect(settings);
+    connect(settings, counts);
+    journal_.uploadBegins(settings.exportDataDir, counts);
     try {
         deliver(files);
     } catch (const std::exception&) {
@@ -135,15 +136,17 @@ SendOutcome Send::upload(const SendSettings& settings) {
     return announceStored(files, settings);
 }
 
-void Send::connect(const SendSettings& settings) {
+void Send::connect(const SendSettings& settings, const FeedCounts& counts) {
     try {
         ftp_.connect(settings.login);
     } catch (const Error&) {
-        journal_.failed();
-        // "Already connected." finds the running send's connection open: only the error.
+        // "Already connected." finds the running send's connection open: only the error, and
+        // the running send's history stays its own.
         if (ftp_.isConnected()) {
             throw;
         }
+        journal_.uploadBegins(settings.exportDataDir, counts);
+        journal_.failed();
         feedback_.warn(warningTitle(),
                        text("Nepodařilo se připojit k serveru Kobrenta, zkontrolujte připojení "
                             "k internetu a znovu vyzkoušejte"),

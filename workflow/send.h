@@ -88,7 +88,7 @@ public:
 private:
     bool confirm(const SendFiles& files, const SendSettings& settings);
     void preview(const SendFiles& files, const SendSettings& settings, Question& question);
-    void connect(const SendSettings& settings);
+    void connect(const SendSettings& settings, const FeedCounts& counts);
     void deliver(const SendFiles& files);
     void pack(const SendFiles& files);
     void store(const SendFiles& files);

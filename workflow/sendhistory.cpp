@@ -195,6 +195,9 @@ void SendJournal::uploadBegins(const std::string& exportDataDir, const FeedCount
 }
 
 void SendJournal::stored(const fs::path& archive) {
+    if (!pending_) {
+        return;
+    }
     pending_->uploadSeconds =
         static_cast<double>(pending_->time.msecsTo(QDateTime::currentDateTime())) / 1000;
     std::error_code ignored;

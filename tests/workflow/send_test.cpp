@@ -272,6 +272,29 @@ TEST_F(SendTest, TheHistoryFeedsThePreviewAndTheGuard) {
     EXPECT_EQ(readArchivedFeed(*history.newestArchive()).size(), 7u);
 }
 
+// A second send started from the window while the first uploads meets "Already connected.";
+// the first goes on and its history line is its own.
+TEST_F(SendTest, ASecondSendDuringAnUploadLeavesTheFirstAndItsHistoryAlone) {
+    test::StandInServer server(dir.path() / "server", {"--throttle", "100000"});
+    ftp.setIdle(&feedback);
+    view.answer = ImportAnswer{true, 200};
+    std::string secondError;
+    feedback.stopWhen = [&] {
+        if (secondError.empty() && view.events.back() == "upload") {
+            secondError = test::errorOf([&] { send.upload(settingsFor(server)); });
+        }
+        return false;
+    };
+    const auto bigFeed = [this] {
+        test::writeBytes(program + "prg.ddd", std::string(50'000, 'x'));
+    };
+    EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Imported);
+    EXPECT_EQ(secondError, "Already connected.");
+    const std::vector<std::string> lines = SendHistory(dir.dir() + "data/").newestLines(5);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(";importováno;200"), std::string::npos) << lines[0];
+}
+
 // A history that cannot be written is told once; the send goes on and succeeds.
 TEST_F(SendTest, AHistoryThatCannotBeWrittenNeverFailsASend) {
     test::StandInServer server(dir.path() / "server");
