@@ -116,6 +116,26 @@ protected:
                                                                    << limit << "\r\n";
     }
 
+    // Points the installation's addresses at servers of the test's own: the photo host and
+    // its credentials file, and with `adServer` the ad server's FTP and import too.
+    void writeAddresses(const std::string& ftp, const std::string& http, bool adServer = false) {
+        std::vector<std::string> servery = {"[Foto]", "FtpHost=" + ftp,
+                                            "BaseUrl=http://" + http + "/foto/",
+                                            "CredentialsUrl=http://" + http + "/config/Tebla.zip"};
+        if (adServer) {
+            servery.insert(servery.begin(), {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=" + http});
+        }
+        writeTextFile(root / "PRG/Servery.ini", servery);
+        writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
+        const auto hidden = [](const std::string& plain, std::string_view key) {
+            return scramble(plain, key, ScrambleDirection::Subtract);
+        };
+        writeTextFile(root / "adserver/http/config/Tebla.zip",
+                      {"1", hidden(ftp, builtin::kCredentialsHostKey),
+                       hidden(demo::kPhotoHostUser, builtin::kCredentialsUserKey),
+                       hidden(demo::kPhotoHostPassword, builtin::kCredentialsPasswordKey)});
+    }
+
     TempDir dir;
     fs::path root = dir / "Auta";
     fs::path cwd = dir / "elsewhere";
@@ -238,20 +258,6 @@ protected:
         writeAddresses(photoHost->host(), web->host());
     }
 
-    void writeAddresses(const std::string& ftp, const std::string& http) {
-        writeTextFile(root / "PRG/Servery.ini",
-                      {"[Foto]", "FtpHost=" + ftp, "BaseUrl=http://" + http + "/foto/",
-                       "CredentialsUrl=http://" + http + "/config/Tebla.zip"});
-        writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
-        const auto hidden = [](const std::string& plain, std::string_view key) {
-            return scramble(plain, key, ScrambleDirection::Subtract);
-        };
-        writeTextFile(root / "adserver/http/config/Tebla.zip",
-                      {"1", hidden(ftp, builtin::kCredentialsHostKey),
-                       hidden(demo::kPhotoHostUser, builtin::kCredentialsUserKey),
-                       hidden(demo::kPhotoHostPassword, builtin::kCredentialsPasswordKey)});
-    }
-
     Outcome feed() { return program({"CAR-EXP", "--batch", "feed"}); }
     fs::path feedFile() const { return root / "PRG/prg.ddd"; }
 
@@ -344,13 +350,7 @@ class BatchSend : public BatchLoad {
 protected:
     void startServer(const std::vector<std::string>& options = {}) {
         server.emplace(root / "adserver", options);
-        const std::string ftp = server->ftpHost();
-        const std::string http = server->httpHost();
-        writeTextFile(root / "PRG/Servery.ini",
-                      {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=" + http, "[Foto]",
-                       "FtpHost=" + ftp, "BaseUrl=http://" + http + "/foto/",
-                       "CredentialsUrl=http://" + http + "/config/Tebla.zip"});
-        writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
+        writeAddresses(server->ftpHost(), server->httpHost(), true);
     }
 
     Outcome send(const std::vector<std::string>& extra = {}) {
