@@ -116,24 +116,8 @@ protected:
                                                                    << limit << "\r\n";
     }
 
-    // Points the installation's addresses at servers of the test's own: the photo host and
-    // its credentials file, and with `adServer` the ad server's FTP and import too.
-    void writeAddresses(const std::string& ftp, const std::string& http, bool adServer = false) {
-        std::vector<std::string> servery = {"[Foto]", "FtpHost=" + ftp,
-                                            "BaseUrl=http://" + http + "/foto/",
-                                            "CredentialsUrl=http://" + http + "/config/Tebla.zip"};
-        if (adServer) {
-            servery.insert(servery.begin(), {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=" + http});
-        }
-        writeTextFile(root / "PRG/Servery.ini", servery);
-        writeTextFile(root / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
-        const auto hidden = [](const std::string& plain, std::string_view key) {
-            return scramble(plain, key, ScrambleDirection::Subtract);
-        };
-        writeTextFile(root / "adserver/http/config/Tebla.zip",
-                      {"1", hidden(ftp, builtin::kCredentialsHostKey),
-                       hidden(demo::kPhotoHostUser, builtin::kCredentialsUserKey),
-                       hidden(demo::kPhotoHostPassword, builtin::kCredentialsPasswordKey)});
+    void writeAddresses(const std::string& ftp, const std::string& http) {
+        demo::pointAtServers(root, ftp, http);
     }
 
     TempDir dir;
@@ -350,7 +334,7 @@ class BatchSend : public BatchLoad {
 protected:
     void startServer(const std::vector<std::string>& options = {}) {
         server.emplace(root / "adserver", options);
-        writeAddresses(server->ftpHost(), server->httpHost(), true);
+        writeAddresses(server->ftpHost(), server->httpHost());
     }
 
     Outcome send(const std::vector<std::string>& extra = {}) {

@@ -7,6 +7,7 @@
 #include "tests/support/standinserver.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/uifixture.h"
+#include "tools/demo/installation.h"
 #include "ui/packdialog.h"
 #include "ui/resultpage.h"
 #include "ui/windowsend.h"
@@ -64,15 +65,6 @@ template <typename T = QAbstractButton> T& child(const QWidget& parent, const ch
     return *found;
 }
 
-// A settings file as the program writes them: windows-1250 lines ending in CR LF (ASCII here).
-void writeLines(const fs::path& file, const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines) {
-        bytes += line + "\r\n";
-    }
-    writeBytes(file, bytes);
-}
-
 int count(const RecordingFeedback& feedback, const QString& text) {
     int found = 0;
     for (const auto& message : feedback.messages) {
@@ -87,12 +79,7 @@ struct SendRun {
     explicit SendRun(const std::vector<std::string>& serverOptions = {})
         : server(root() / "adserver", serverOptions) {
         const std::string ftp = server.ftpHost();
-        const std::string http = server.httpHost();
-        writeLines(root() / "PRG/Servery.ini",
-                   {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=" + http, "[Foto]",
-                    "FtpHost=" + ftp, "BaseUrl=http://" + http + "/foto/",
-                    "CredentialsUrl=http://" + http + "/config/Tebla.zip"});
-        writeLines(root() / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp});
+        demo::pointAtServers(root(), ftp, server.httpHost());
         window = startWindow(demo, feedback);
         child<QLineEdit>(*window, "KEdit_FTPserver").setText(QString::fromStdString(ftp));
         child(*window, "Button8").click();

@@ -80,14 +80,15 @@ void checkFolderIsOurs(const fs::path& dir) {
                                  " holds files of something else; choose an empty or new folder");
 }
 
+const std::string kDefaultFtpHost = "127.0.0.1:" + std::to_string(kFtpPort);
+const std::string kDefaultHttpHost = "127.0.0.1:" + std::to_string(kHttpPort);
+
 // Every address of the program points at the stand-in ad server on loopback.
-void writeServerAddresses(const Layout& layout) {
-    const std::string ftp = "127.0.0.1:" + std::to_string(kFtpPort);
-    const std::string http = "http://127.0.0.1:" + std::to_string(kHttpPort);
+void writeServerAddresses(const Layout& layout, const std::string& ftp, const std::string& http) {
     writeLines(layout.program() / "Servery.ini",
-               {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=127.0.0.1:" + std::to_string(kHttpPort),
-                "", "[Foto]", "FtpHost=" + ftp, "BaseUrl=" + http + "/foto/",
-                "CredentialsUrl=" + http + "/config/Tebla.zip"});
+               {"[Kobrenta]", "FtpHost=" + ftp, "ImportHost=" + http, "", "[Foto]",
+                "FtpHost=" + ftp, "BaseUrl=http://" + http + "/foto/",
+                "CredentialsUrl=http://" + http + "/config/Tebla.zip"});
     writeLines(layout.settings() / "FTP_Host.ddd", {ftp});
 }
 
@@ -106,7 +107,7 @@ void writeProgramFolder(const Layout& layout, const fs::path& program) {
     writeLines(layout.program() / "Route.ddd", {directoryText(layout.stockData(1))});
     writeLines(layout.program() / "Route_Seznam_Zobraz.ddd",
                {"TRUE", "TRUE", "FALSE", "FALSE", "FALSE"});
-    writeServerAddresses(layout);
+    writeServerAddresses(layout, kDefaultFtpHost, kDefaultHttpHost);
 }
 
 // Photos with a _WEB variant, except one vehicle whose photos only have a _MAX one.
@@ -215,11 +216,11 @@ void writeAktual(const Layout& layout, const std::vector<std::vector<StockVehicl
 
 // The photo host's credentials file: the marker, then the host, user and password scrambled
 // so that the program's unscrambling (adding with each line's key) gives them back.
-std::vector<std::string> credentialsLines() {
+std::vector<std::string> credentialsLines(const std::string& ftp) {
     const auto hidden = [](const std::string& plain, std::string_view key) {
         return scramble(plain, key, ScrambleDirection::Subtract);
     };
-    return {"1", hidden("127.0.0.1:" + std::to_string(kFtpPort), builtin::kCredentialsHostKey),
+    return {"1", hidden(ftp, builtin::kCredentialsHostKey),
             hidden(kPhotoHostUser, builtin::kCredentialsUserKey),
             hidden(kPhotoHostPassword, builtin::kCredentialsPasswordKey)};
 }
@@ -259,7 +260,8 @@ void writePhotoHost(const Layout& layout, const std::vector<StockVehicle>& stock
         }
         take = !take;
     }
-    writeLines(layout.adServer() / "http" / "config" / "Tebla.zip", credentialsLines());
+    writeLines(layout.adServer() / "http" / "config" / "Tebla.zip",
+               credentialsLines(kDefaultFtpHost));
 }
 
 // The stand-in ad server's FTP accounts (tools/standin/adserver.py): the dealer's, whose
@@ -281,6 +283,12 @@ fs::path withoutTrailingSeparator(const fs::path& dir) {
 }
 
 } // namespace
+
+void pointAtServers(const fs::path& dir, const std::string& ftpHost, const std::string& httpHost) {
+    const Layout layout{withoutTrailingSeparator(dir)};
+    writeServerAddresses(layout, ftpHost, httpHost);
+    writeLines(layout.adServer() / "http" / "config" / "Tebla.zip", credentialsLines(ftpHost));
+}
 
 void createDemoInstallation(const fs::path& dir, const fs::path& program) {
     const Layout layout{withoutTrailingSeparator(dir)};

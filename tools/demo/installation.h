@@ -26,6 +26,11 @@ inline constexpr const char* kPhotoHostPassword = "fotky-demo";
 // Kobrenta.ddd). Refuses a folder that holds something else. Throws std::runtime_error.
 void createDemoInstallation(const std::filesystem::path& dir, const std::filesystem::path& program);
 
+// Points every address of an installation (Servery.ini, FTP_Host.ddd and the photo host's
+// credentials file) at a stand-in ad server on other ports, as the tests start theirs.
+void pointAtServers(const std::filesystem::path& dir, const std::string& ftpHost,
+                    const std::string& httpHost);
+
 // The marker file by which a folder is known to be a demo installation.
 inline constexpr const char* kMarkerFile = ".kobrenta-demo";
 
