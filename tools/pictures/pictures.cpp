@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 
 namespace {
@@ -127,11 +126,7 @@ public:
             ftp_ = "127.0.0.1:" + ready[1].toStdString();
             http_ = "127.0.0.1:" + ready[3].toStdString();
         }
-        writeLines(demo / "PRG/Servery.ini",
-                   {"[Kobrenta]", "FtpHost=" + ftp_, "ImportHost=" + http_, "[Foto]",
-                    "FtpHost=" + ftp_, "BaseUrl=http://" + http_ + "/foto/",
-                    "CredentialsUrl=http://" + http_ + "/config/Tebla.zip"});
-        writeLines(demo / "WWW_Export/Data/Setting/FTP_Host.ddd", {ftp_});
+        demo::pointAtServers(demo, ftp_, http_);
     }
     ~StandIn() {
         process_.kill();
@@ -144,14 +139,6 @@ public:
     const std::string& ftpHost() const { return ftp_; }
 
 private:
-    static void writeLines(const std::filesystem::path& file,
-                           const std::vector<std::string>& lines) {
-        std::ofstream out(file, std::ios::binary);
-        for (const std::string& line : lines) {
-            out << line << "\r\n";
-        }
-    }
-
     QProcess process_;
     std::string ftp_;
     std::string http_;
