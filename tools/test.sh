@@ -15,6 +15,8 @@ ctest --test-dir build-test --output-on-failure
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON \
     -DKOBRENTA_SANITIZE=ON -DKOBRENTA_BENCHMARKS=OFF
 cmake --build build-asan
-# Chromium inside Qt WebEngine trips ASan's new/delete size check in its own code.
-ASAN_OPTIONS=new_delete_type_mismatch=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# Chromium inside Qt WebEngine trips ASan's new/delete size check in its own code, and the
+# libraries behind the window leak a little at exit (tools/lsan.supp).
+ASAN_OPTIONS=new_delete_type_mismatch=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure
