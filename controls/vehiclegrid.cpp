@@ -123,11 +123,11 @@ private:
 };
 
 int fieldWidthPixels(std::string_view field, const QFontMetrics& metrics) {
-    const ExportField& spec = exportFields()[exportFieldIndex(field)];
-    std::size_t characters = spec.width;
-    if (spec.kind == FieldKind::Logical) {
+    const ExportField& definition = exportFields()[exportFieldIndex(field)];
+    std::size_t characters = definition.width;
+    if (definition.kind == FieldKind::Logical) {
         characters = 5;
-    } else if (spec.kind != FieldKind::Text) {
+    } else if (definition.kind != FieldKind::Text) {
         characters = 10;
     }
     return static_cast<int>(characters) * metrics.horizontalAdvance(QLatin1Char('0')) + 4;

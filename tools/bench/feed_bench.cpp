@@ -37,18 +37,6 @@ struct Run {
     long maxRssKb = 0;
 };
 
-void writeFeedIn(const fs::path& programDir) {
-    ExportTable table(programDir);
-    VehicleQuery query(table);
-    query.open();
-    FeedInput input;
-    input.settings = {"bench", "heslo", false, false};
-    input.clientName = "Bench";
-    input.photoBaseUrl = "http://127.0.0.1/foto/";
-    input.programDir = programDir.string() + "/";
-    writeFeed(query, input);
-}
-
 template <typename Child> Run inChild(Child child) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();

@@ -1,5 +1,6 @@
 #include "tools/bench/markedstock.h"
 
+#include "feed/feedwriter.h"
 #include "stock/exporttable.h"
 #include "stock/vehiclequery.h"
 
@@ -53,6 +54,18 @@ void writeTable(const fs::path& programDir, const fs::path& photoDir, int vehicl
         }
         query.post();
     }
+}
+
+void writeFeedIn(const fs::path& programDir) {
+    ExportTable table(programDir);
+    VehicleQuery query(table);
+    query.open();
+    FeedInput input;
+    input.settings = {"bench", "heslo", false, false};
+    input.clientName = "Bench";
+    input.photoBaseUrl = "http://127.0.0.1/foto/";
+    input.programDir = programDir.string() + "/";
+    writeFeed(query, input);
 }
 
 } // namespace kobrenta::bench

@@ -17,4 +17,7 @@ void writePhotos(const std::filesystem::path& dir, int count);
 void writeTable(const std::filesystem::path& programDir, const std::filesystem::path& photoDir,
                 int vehicles, int photos);
 
+// Writes prg.ddd in `programDir` from its export table, every photo embedded.
+void writeFeedIn(const std::filesystem::path& programDir);
+
 } // namespace kobrenta::bench

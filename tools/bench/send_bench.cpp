@@ -59,18 +59,6 @@ struct StandIn {
     int httpPort = 0;
 };
 
-void writeFeedIn(const fs::path& programDir) {
-    ExportTable table(programDir);
-    VehicleQuery query(table);
-    query.open();
-    FeedInput input;
-    input.settings = {"bench", "heslo", false, false};
-    input.clientName = "Bench";
-    input.photoBaseUrl = "http://127.0.0.1/foto/";
-    input.programDir = programDir.string() + "/";
-    writeFeed(query, input);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +80,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<double>> steps;
     for (int round = 0; round < rounds; ++round) {
         fs::remove(program / "prg.zip");
-        steps["feed"].push_back(seconds([&] { writeFeedIn(program); }));
+        steps["feed"].push_back(seconds([&] { bench::writeFeedIn(program); }));
         fs::copy_file(program / "prg.ddd", program / "bench.xml",
                       fs::copy_options::overwrite_existing);
         ZipPacker packer;
