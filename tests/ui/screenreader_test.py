@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The real program in a real X server (Xvfb), driven as a screen reader drives it: every
 control is found on the desktop's accessibility bus (AT-SPI) by its role and caption, the
-count labels are read, buttons are pressed through their accessible action.
+count labels are read, buttons are pressed through their accessible action, and Space is typed
+through the bus's keyboard to mark the grid's current row.
 
 Usage: screenreader_test.py PROGRAM DEMO_TOOL
 Run inside a private D-Bus session (dbus-run-session); exits 77 (skipped) when Xvfb or
@@ -15,6 +16,7 @@ import tempfile
 import time
 
 SKIP = 77
+SPACE = 0x20  # the X keysym of the space bar
 
 
 def fail(message):
@@ -146,6 +148,16 @@ def main():
         for role, name in expected:
             if find(app, role, name) is None:
                 fail("no %s %r on the accessibility bus" % (role, name))
+
+        grid = find(app, "table", "Seznam vozidel")
+        if "Mezerník" not in grid.description:
+            fail("the grid's description does not tell how to mark: %r" % grid.description)
+        grid.queryComponent().grabFocus()
+        wait_for("the grid to take the focus", lambda: grid.getState().contains(pyatspi.STATE_FOCUSED))
+        for count in ("1", "0"):
+            pyatspi.Registry.generateKeyboardEvent(SPACE, None, pyatspi.KEY_SYM)
+            wait_for("the selected count %s after Space" % count,
+                     lambda: label_text(app, "   vybráno ") == count + "   vybráno ")
 
         press(find(app, "push button", "Označ řádek"))
         wait_for("the selected count after marking", lambda: label_text(app, "   vybráno ") == "1   vybráno ")
