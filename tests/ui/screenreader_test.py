@@ -46,9 +46,11 @@ def start_xvfb():
     fail("no free X display")
 
 
-def start_accessibility_bus():
-    """at-spi's bus launcher and registry, inside this D-Bus session."""
+def start_accessibility_bus(display):
+    """at-spi's bus launcher and registry, inside this D-Bus session. The registry types and
+    clicks through the X server of `display` (XTest)."""
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                env=dict(os.environ, DISPLAY=display),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     return launcher
@@ -113,7 +115,7 @@ def main():
     work = tempfile.mkdtemp(prefix="kobrenta-a11y-")
     subprocess.check_call([demo_tool, os.path.join(work, "demo"), program], stdout=subprocess.DEVNULL)
     xvfb, display = start_xvfb()
-    bus = start_accessibility_bus()
+    bus = start_accessibility_bus(display)
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     prg = os.path.join(work, "demo", "PRG")
@@ -152,7 +154,10 @@ def main():
         grid = find(app, "table", "Seznam vozidel")
         if "Mezerník" not in grid.description:
             fail("the grid's description does not tell how to mark: %r" % grid.description)
-        grid.queryComponent().grabFocus()
+        # Without a window manager nothing activates the window: a click into the grid's first
+        # row does, and gives the grid the keyboard focus.
+        extents = grid.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(extents.x + 80, extents.y + 28, "b1c")
         wait_for("the grid to take the focus", lambda: grid.getState().contains(pyatspi.STATE_FOCUSED))
         for count in ("1", "0"):
             pyatspi.Registry.generateKeyboardEvent(SPACE, None, pyatspi.KEY_SYM)
