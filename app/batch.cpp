@@ -48,10 +48,10 @@ struct Step {
 
 constexpr std::array kSteps{
     Step{"extract", extractStep, "zapíše výměnný soubor ASCII_DLumo.TXT ze skladových tabulek"},
-    Step{"load", loadStep,
-         "start bez okna (nastavení, exportní tabulka, načtení skladu); vypíše počty vozidel"},
+    Step{"load", loadStep, "načte sklad do exportní tabulky jako start okna; vypíše počty vozidel"},
     Step{"feed", feedStep, "load, pak záznamy fotografií, výpis fotohostingu a inzerce prg.ddd"},
-    Step{"send", sendStep, "load, pak celé odeslání na server Kobrenta; na dotazy odpoví Ano"},
+    Step{"send", sendStep,
+         "load, pak celé odeslání; na dotazy odpoví Ano, na varování jen s --force"},
     Step{"preview", previewStep, "load a inzerce, pak co by odeslání změnilo; nic neodešle"},
     Step{"history", historyStep, "posledních 20 odeslání, nejnovější první"},
 };
@@ -105,7 +105,8 @@ void printUsage(std::FILE* out) {
     for (const Step& step : kSteps) {
         std::fprintf(out, "  %-9s %s\n", std::string(step.name).c_str(), step.usage);
     }
-    std::fputs("\n  --force   za krokem send: odeslat i inzerci, která by z inzerce stáhla víc\n"
+    std::fputs("\nVolby:\n"
+               "  --force   za krokem send: odeslat i inzerci, která by z inzerce stáhla víc\n"
                "            než polovinu dosud inzerovaných vozidel (aspoň pět)\n"
                "  -h, --help  tento návod\n\n"
                "Návratový kód:\n"
