@@ -12,8 +12,8 @@
 #include "workflow/startup.h"
 #include "workflow/stockload.h"
 
-#include <functional>
-#include <map>
+#include <algorithm>
+#include <array>
 #include <string>
 
 namespace kobrenta {
@@ -40,30 +40,80 @@ void feedStep(ConsoleFeedback& console) {
                                   ", vložených " + std::to_string(feed.photosEmbedded)));
 }
 
-} // namespace
+struct Step {
+    std::string_view name;
+    void (*run)(ConsoleFeedback&);
+    const char* usage; // its line in the usage, UTF-8
+};
 
-int runBatch(std::string_view step, bool forced) {
-    static const std::map<std::string_view, std::function<void(ConsoleFeedback&)>> steps = {
-        {"extract", extractStep}, {"feed", feedStep},       {"history", historyStep},
-        {"load", loadStep},       {"preview", previewStep}, {"send", sendStep},
-    };
-    ConsoleFeedback console;
-    console.setForced(forced);
-    const auto it = steps.find(step);
-    if (it == steps.end()) {
-        console.line(cp1250::fromUtf8("Neznámý krok dávkového režimu: " + std::string(step)));
-        return kBatchUnknownStep;
-    }
+constexpr std::array kSteps{
+    Step{"extract", extractStep, "zapíše výměnný soubor ASCII_DLumo.TXT ze skladových tabulek"},
+    Step{"load", loadStep, "načte sklad do exportní tabulky jako start okna; vypíše počty vozidel"},
+    Step{"feed", feedStep, "load, pak záznamy fotografií, výpis fotohostingu a inzerce prg.ddd"},
+    Step{"send", sendStep,
+         "load, pak celé odeslání; na dotazy odpoví Ano, na varování jen s --force"},
+    Step{"preview", previewStep, "load a inzerce, pak co by odeslání změnilo; nic neodešle"},
+    Step{"history", historyStep, "posledních 20 odeslání, nejnovější první"},
+};
+
+const Step* findStep(std::string_view name) {
+    const auto it = std::find_if(kSteps.begin(), kSteps.end(),
+                                 [name](const Step& step) { return step.name == name; });
+    return it == kSteps.end() ? nullptr : &*it;
+}
+
+int runStep(const Step& step, ConsoleFeedback& console) {
     try {
-        it->second(console);
+        step.run(console);
         return kBatchOk;
     } catch (const Error& error) {
         console.inform("Chyba", error.what());
-        return kBatchFailed;
     } catch (const std::exception& error) {
         console.inform("Chyba", cp1250::fromUtf8(error.what()));
-        return kBatchFailed;
     }
+    return kBatchFailed;
+}
+
+} // namespace
+
+int runBatch(std::string_view step, bool forced) {
+    if (isHelpOption(step)) {
+        printUsage(stdout);
+        return kBatchOk;
+    }
+    ConsoleFeedback console;
+    console.setForced(forced);
+    const Step* found = findStep(step);
+    if (found == nullptr) {
+        console.line(cp1250::fromUtf8("Neznámý krok dávkového režimu: " + std::string(step)));
+        printUsage(stderr);
+        return kBatchUnknownStep;
+    }
+    return runStep(*found, console);
+}
+
+bool isHelpOption(std::string_view argument) {
+    return argument == "--help" || argument == "-h";
+}
+
+void printUsage(std::FILE* out) {
+    std::fputs("Použití: kobrenta-export CAR-EXP [--batch KROK [--force]]\n"
+               "Bez --batch otevře okno. S --batch provede jeden krok bez okna a zprávy, které\n"
+               "by okno ukázalo, vypíše na standardní chybový výstup.\n\n"
+               "Kroky:\n",
+               out);
+    for (const Step& step : kSteps) {
+        std::fprintf(out, "  %-9s %s\n", std::string(step.name).c_str(), step.usage);
+    }
+    std::fputs("\nVolby:\n"
+               "  --force   za krokem send: odeslat i inzerci, která by z inzerce stáhla víc\n"
+               "            než polovinu dosud inzerovaných vozidel (aspoň pět)\n"
+               "  -h, --help  tento návod\n\n"
+               "Návratový kód:\n"
+               "  0  krok proběhl (u send: archiv uložen na serveru a import potvrzen)\n"
+               "  1  krok selhal (chyba je vypsána)\n"
+               "  2  neznámý krok\n",
+               out);
 }
 
 } // namespace kobrenta

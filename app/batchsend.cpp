@@ -2,7 +2,6 @@
 
 #include "app/batchrun.h"
 #include "app/consolefeedback.h"
-#include "app/consoleprogress.h"
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/paths.h"
@@ -17,8 +16,6 @@
 #include "workflow/stockload.h"
 
 #include <QLocale>
-#include <cstdio>
-#include <unistd.h>
 
 namespace kobrenta {
 namespace {
@@ -46,8 +43,7 @@ void sendStep(ConsoleFeedback& console) {
     FtpConnection ftp;
     ftp.setIdle(&console);
     ftp.setNoProgressLimit(FtpConnection::kDefaultNoProgressLimit);
-    ConsoleProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
-    ftp.setObserver(&progress);
+    ftp.setObserver(&console.progress());
     ZipPacker packer(&console);
     BatchSendView view;
     Send send(console, view, ftp, packer);

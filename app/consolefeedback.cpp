@@ -3,8 +3,12 @@
 #include "base/cp1250.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace kobrenta {
+
+ConsoleFeedback::ConsoleFeedback()
+    : progress_(stderr, ::isatty(STDERR_FILENO) == 1) {}
 
 void ConsoleFeedback::inform(const std::string& title, const std::string& text, TextAlign) {
     print(title, text);
@@ -21,18 +25,24 @@ bool ConsoleFeedback::askYesNo(const std::string& title, const std::string& text
 
 bool ConsoleFeedback::ask(const Question& question) {
     print(question.title, question.text);
-    if (!question.details.empty()) {
-        std::fprintf(stderr, "%s", cp1250::toUtf8(question.details).c_str());
-    }
+    write(question.details);
     return !question.warning || forced_;
 }
 
 void ConsoleFeedback::line(const std::string& text) {
-    std::fprintf(stderr, "%s\n", cp1250::toUtf8(text).c_str());
+    write(text + "\n");
 }
 
 void ConsoleFeedback::print(const std::string& title, const std::string& text) {
-    std::fprintf(stderr, "%s\n%s\n", cp1250::toUtf8(title).c_str(), cp1250::toUtf8(text).c_str());
+    write(title + "\n" + text + "\n");
+}
+
+void ConsoleFeedback::write(const std::string& cp1250Text) {
+    if (cp1250Text.empty()) {
+        return;
+    }
+    progress_.endLine();
+    std::fputs(cp1250::toUtf8(cp1250Text).c_str(), stderr);
 }
 
 } // namespace kobrenta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/consoleprogress.h"
 #include "base/feedback.h"
 
 namespace kobrenta {
@@ -10,6 +11,8 @@ namespace kobrenta {
 // there can press STOP.
 class ConsoleFeedback : public Feedback {
 public:
+    ConsoleFeedback();
+
     void inform(const std::string& title, const std::string& text,
                 TextAlign align = TextAlign::Left) override;
     void warn(const std::string& title, const std::string& text,
@@ -24,9 +27,15 @@ public:
     void line(const std::string& text);
     void setForced(bool forced) { forced_ = forced; }
 
+    // The upload's progress line on the same standard error: every message ends it first, so
+    // that no message is glued to its end.
+    ConsoleProgress& progress() { return progress_; }
+
 private:
     void print(const std::string& title, const std::string& text);
+    void write(const std::string& cp1250Text);
 
+    ConsoleProgress progress_;
     bool forced_ = false;
 };
 

@@ -20,11 +20,11 @@ ConsoleProgress::ConsoleProgress(std::FILE* out, bool enabled)
     , enabled_(enabled) {}
 
 ConsoleProgress::~ConsoleProgress() {
-    finishLine();
+    endLine();
 }
 
 void ConsoleProgress::transferBegins(TransferDirection direction, std::int64_t announcedSize) {
-    finishLine();
+    endLine();
     if (direction == TransferDirection::Write) {
         total_ = announcedSize;
         start_ = Clock::now();
@@ -47,7 +47,7 @@ void ConsoleProgress::blockDone(TransferDirection direction, std::int64_t bytesS
     lineOpen_ = true;
 }
 
-void ConsoleProgress::finishLine() {
+void ConsoleProgress::endLine() {
     if (lineOpen_) {
         std::fputc('\n', out_);
         lineOpen_ = false;

@@ -26,10 +26,12 @@ public:
 
     void transferBegins(TransferDirection direction, std::int64_t announcedSize) override;
     void blockDone(TransferDirection direction, std::int64_t bytesSoFar) override;
+    // Ends the line if one is showing, so that whatever is printed next starts a line of its
+    // own; the next block then starts a new progress line.
+    void endLine();
 
 private:
     using Clock = std::chrono::steady_clock;
-    void finishLine();
 
     std::FILE* out_;
     bool enabled_;

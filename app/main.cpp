@@ -1,6 +1,7 @@
 // kobrenta-export: publishes a used-car dealer's stock as classified ads.
 // The entry only wires things together: without the launch argument it ends silently;
-// with "--batch STEP" it runs the step without a window; otherwise it opens the main window.
+// "--help" prints the usage; "--batch STEP" runs the step without a window; otherwise it opens
+// the main window.
 
 #include "app/batch.h"
 #include "installation/directories.h"
@@ -18,6 +19,7 @@ namespace {
 int runWindow(int argc, char* argv[]) {
     kobrenta::prepareWebEngine();
     QApplication app(argc, argv);
+    kobrenta::installQtCzech(app);
     kobrenta::MessageBoxes boxes;
     kobrenta::MainWindow window(kobrenta::programDirectory(), boxes);
     boxes.setOwner(&window);
@@ -34,7 +36,12 @@ int main(int argc, char* argv[]) {
     if (argc < 2 || std::string_view(argv[1]) != kobrenta::kLaunchArgument) {
         return 0;
     }
-    if (argc >= 3 && std::string_view(argv[2]) == "--batch") {
+    const std::string_view option = argc >= 3 ? argv[2] : "";
+    if (kobrenta::isHelpOption(option)) {
+        kobrenta::printUsage(stdout);
+        return kobrenta::kBatchOk;
+    }
+    if (option == "--batch") {
         QCoreApplication app(argc, argv);
         const bool forced = argc >= 5 && std::string_view(argv[4]) == "--force";
         return kobrenta::runBatch(argc >= 4 ? argv[3] : "", forced);

@@ -16,6 +16,9 @@ const QColor kUnmarkedText(128, 128, 128);
 const QColor kFocusedMarked(0, 0, 128);
 const QColor kCheckedIndicator(Qt::yellow);
 const QColor kCurrentRow(204, 218, 240);
+// What a screen reader says about the grid beside its name.
+constexpr const char* kMarkingHelp = "Mezerník nebo klepnutí do prvního sloupce označí vozidlo "
+                                     "aktuálního řádku k odeslání, nebo značku zruší.";
 
 // The row header: an arrow at the current row, yellow with a check sign at checked rows.
 class IndicatorHeader : public QHeaderView {
@@ -148,6 +151,7 @@ VehicleGrid::VehicleGrid(QWidget* parent)
     setWordWrap(false);
     setTabKeyNavigation(false);
     setAccessibleName(QStringLiteral("Seznam vozidel"));
+    setAccessibleDescription(QString::fromUtf8(kMarkingHelp));
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(8);
@@ -218,6 +222,14 @@ void VehicleGrid::setPhotoIcon(const QPixmap& icon) {
 void VehicleGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         emit deleteRequested();
+        return;
+    }
+    // Space on the current row is the keyboard's click in its indicator cell; a held key
+    // toggles once, not back and forth.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && checkColumn_) {
+        if (!event->isAutoRepeat()) {
+            toggleCurrentRow();
+        }
         return;
     }
     QTableView::keyPressEvent(event);

@@ -4,7 +4,8 @@
 // follows the query's current row both ways. Its indicator column (the row header) marks the
 // current row and, once the check column is enabled, holds the check set: the keys (PORADI)
 // of the checked rows, painted yellow with a check sign. A click in the indicator cell makes
-// the row current and toggles it. The check set lives only as long as the grid.
+// the row current and toggles it; Space toggles the current row. The check set lives only as
+// long as the grid.
 
 #include "controls/vehiclegridmodel.h"
 

@@ -4,7 +4,7 @@
 # build-asan/ and runs every test there once more.
 set -eu
 cd "$(dirname "$0")/.."
-./tools/setup.sh
+./tools/setup.sh test
 ./tools/check-format.sh
 ./tools/check-layers.sh
 

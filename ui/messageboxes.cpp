@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace kobrenta {
 namespace {
@@ -37,6 +39,16 @@ QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, cons
 
 } // namespace
 
+bool installQtCzech(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_cs"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 void MessageBoxes::inform(const std::string& title, const std::string& text, TextAlign align) {
     showBox(owner_, QMessageBox::Warning, toQString(title), toQString(text), QMessageBox::Ok,
             align);
@@ -47,7 +59,7 @@ void MessageBoxes::warn(const std::string& title, const std::string& text, TextA
             align);
 }
 
-// The details go behind the box's own "Show Details..." button; a warning question has the
+// The details go behind the box's own "Ukázat podrobnosti..." button; a warning question has the
 // exclamation icon and No as its default, so that Enter does no harm.
 bool MessageBoxes::ask(const Question& question) {
     QMessageBox box(question.warning ? QMessageBox::Warning : QMessageBox::Question,

@@ -9,6 +9,7 @@
 
 #include <string>
 
+class QCoreApplication;
 class QWidget;
 
 namespace kobrenta {
@@ -46,6 +47,12 @@ private:
     int busy_ = 0;
     bool stopRequested_ = false;
 };
+
+// Loads Qt's own Czech texts (Debian's qt6-translations-l10n) into `app`, whatever the
+// locale, since every text of the program is Czech: the standard buttons of the message boxes
+// read "Ano", "Ne", "Zrušit", the edit boxes' menus Czech. Captions the program sets itself are
+// not translated. False, and Qt's texts stay English, when the translation is not installed.
+bool installQtCzech(QCoreApplication& app);
 
 // The title of the general error report.
 inline constexpr const char* kErrorTitle = "Chyba ...";

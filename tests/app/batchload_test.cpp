@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -71,6 +72,14 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
         }
     }
     return files;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 // The keys the demo's vehicles on offer get, in the order of the stock tables.
@@ -200,13 +209,28 @@ TEST_F(BatchLoad, ExtractWritesOnlyTheInterchangeFile) {
     EXPECT_FALSE(fs::exists(tableFile()));
 }
 
-TEST_F(BatchLoad, UnknownStepEndsWithStatusTwoAndWritesNothing) {
+// The usage names every step on a line of its own, --force and the exit statuses; an unknown
+// step prints the same list on standard error, ends with status 2 and writes nothing.
+TEST_F(BatchLoad, HelpAndAnUnknownStepListTheSteps) {
     const auto before = snapshot(root);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"CAR-EXP", "--batch", "nahrat"}, {"CAR-EXP", "--batch"}}) {
-        const Outcome outcome = program(args);
-        EXPECT_EQ(outcome.status, 2) << testing::PrintToString(args);
-        EXPECT_NE(outcome.err, "");
+    const Outcome help = program({"CAR-EXP", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* line : {"\n  extract ", "\n  load ", "\n  feed ", "\n  send ", "\n  preview ",
+                             "\n  history ", "\n  --force ", "\n  0  ", "\n  1  ", "\n  2  "}) {
+        EXPECT_EQ(occurrences(help.out, line), 1u) << line << help.out;
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"CAR-EXP", "-h"},
+                                                 {"CAR-EXP", "--batch", "--help"},
+                                                 {"CAR-EXP", "--help", "--batch", "send"}}) {
+        EXPECT_EQ(program(args).out, help.out) << testing::PrintToString(args);
+    }
+
+    for (const std::string step : {"nahrat", "", "Send"}) {
+        const Outcome outcome = program({"CAR-EXP", "--batch", step});
+        EXPECT_EQ(outcome.status, 2) << step;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "Neznámý krok dávkového režimu: " + step + "\n" + help.out);
     }
     EXPECT_EQ(snapshot(root), before);
 }
@@ -214,6 +238,9 @@ TEST_F(BatchLoad, UnknownStepEndsWithStatusTwoAndWritesNothing) {
 TEST_F(BatchLoad, WithoutTheLaunchArgumentNothingHappens) {
     const auto before = snapshot(root);
     for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"--help"},
+                                                 {"-h", "CAR-EXP"},
+                                                 {"car-exp", "--help"},
                                                  {"car-exp", "--batch", "load"},
                                                  {"--batch", "load"},
                                                  {"CAR-EXP ", "--batch", "load"},
@@ -248,14 +275,6 @@ protected:
     std::optional<test::ServerProcess> photoHost;
     std::optional<test::ServerProcess> web;
 };
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 } // namespace
 
@@ -380,6 +399,26 @@ TEST_F(BatchSend, StoresTheFeedImportsItAndKeepsTheHistory) {
     EXPECT_EQ(history.status, 0);
     EXPECT_NE(history.err.find(" 3        "), std::string::npos) << history.err;
     EXPECT_NE(history.err.find("importováno 200"), std::string::npos) << history.err;
+}
+
+// On a terminal the upload shows its progress line, rewritten in place; whatever comes after
+// it starts on a line of its own.
+TEST_F(BatchSend, TheProgressLineEndsBeforeTheNextMessage) {
+    startServer();
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1]});
+    const Outcome outcome =
+        run(KOBRENTA_APP_TEST_DIR "/on_terminal.py",
+            {(root / "PRG/kobrenta-export").string(), "CAR-EXP", "--batch", "send"}, cwd);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string clear = "\033[K"; // ends each showing of the progress line
+    EXPECT_NE(outcome.err.find("100 %  "), std::string::npos) << outcome.err;
+    std::istringstream lines(outcome.err);
+    for (std::string line; std::getline(lines, line);) {
+        const auto last = line.rfind(clear);
+        EXPECT_TRUE(last == std::string::npos || last + clear.size() == line.size()) << line;
+    }
+    EXPECT_NE(outcome.err.find(clear + "\nInformace ...\n"), std::string::npos) << outcome.err;
 }
 
 // A send that would take off most of the offer stops unless forced; the preview tells it

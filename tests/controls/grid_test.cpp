@@ -9,8 +9,10 @@
 #include "stock/exporttable.h"
 #include "tests/support/tempdir.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,6 +70,7 @@ private slots:
     void rowsAreHandedOutOnDemand();
     void gridAndQueryFollowEachOther();
     void checkSetToggleClearForget();
+    void spaceTogglesTheCurrentRow();
     void drawingRules();
     void navigatorMovesAndAsksBeforeDeleting();
     void boundTextsFollowTheCurrentVehicle();
@@ -196,6 +199,38 @@ void GridTest::checkSetToggleClearForget() {
     grid.clearChecks();
     QCOMPARE(grid.markedCount(), std::size_t{0});
     QCOMPARE(checks.count(), 4);
+}
+
+// Space toggles the current row once the check column is enabled, as a click in its indicator
+// cell does; Space with a modifier and a held Space's repeats do not.
+void GridTest::spaceTogglesTheCurrentRow() {
+    Vehicles vehicles(5);
+    VehicleGrid grid;
+    grid.bind(&vehicles.query());
+    QSignalSpy checks(&grid, &VehicleGrid::checkRow);
+    vehicles.query().moveTo(3);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    QCOMPARE(checks.count(), 0);
+
+    grid.enableCheckColumn();
+    QTest::keyClick(&grid, Qt::Key_Space);
+    QVERIFY(grid.currentRowChecked());
+    QCOMPARE(vehicles.query().position(), std::size_t{3});
+    QTest::keyClick(&grid, Qt::Key_Space, Qt::ShiftModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(&grid, &repeat);
+    QVERIFY(grid.currentRowChecked());
+    QCOMPARE(checks.count(), 1);
+
+    grid.show();
+    QHeaderView* header = grid.verticalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->width() / 2, header->sectionViewportPosition(1) + 4));
+    QCOMPARE(vehicles.query().position(), std::size_t{1});
+    QTest::keyClick(&grid, Qt::Key_Space);
+    QVERIFY(!grid.currentRowChecked());
+    QCOMPARE(grid.markedCount(), std::size_t{1});
+    QCOMPARE(checks.count(), 3);
 }
 
 // Unmarked rows in grey; the focused cell of a marked row white on navy; the photo column

@@ -1,5 +1,5 @@
-// The message boxes through which the window talks to the user: title, icon, buttons, the
-// alignment of the text, and the answer given by the button pressed.
+// The message boxes through which the window talks to the user: title, icon, buttons and
+// their Czech captions, the alignment of the text, and the answer given by the button pressed.
 
 #include "base/cp1250.h"
 #include "ui/messageboxes.h"
@@ -25,7 +25,17 @@ struct Seen {
     Qt::Alignment alignment;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QString details = {};
+    QStringList captions = {}; // of every button, as read (without the & of the shortcut)
 };
+
+QStringList captionsOf(const QMessageBox& box) {
+    QStringList captions;
+    for (const QAbstractButton* button : box.buttons()) {
+        captions << button->text().remove(QLatin1Char('&'));
+    }
+    captions.sort();
+    return captions;
+}
 
 // Runs `show` and, once its box is up, records it and presses `press`.
 Seen answerBox(const std::function<void()>& show, QMessageBox::StandardButton press) {
@@ -41,7 +51,8 @@ Seen answerBox(const std::function<void()>& show, QMessageBox::StandardButton pr
                 box->standardButtons(),
                 box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->alignment(),
                 box->standardButton(box->defaultButton()),
-                box->detailedText()};
+                box->detailedText(),
+                captionsOf(*box)};
         box->button(press)->click();
     });
     show();
@@ -58,8 +69,16 @@ class MessageBoxesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void titlesIconsButtonsAndAnswers();
+    void standardButtonsReadCzech();
 };
+
+// As the program does at its start.
+void MessageBoxesTest::initTestCase() {
+    QVERIFY2(installQtCzech(*QCoreApplication::instance()),
+             "Qt's Czech translation (qt6-translations-l10n) is not installed");
+}
 
 void MessageBoxesTest::titlesIconsButtonsAndAnswers() {
     MessageBoxes boxes;
@@ -120,6 +139,44 @@ void MessageBoxesTest::titlesIconsButtonsAndAnswers() {
             QVERIFY2(seen.details == "D", c.name);
         }
         QVERIFY2(answer == c.answer, c.name);
+    }
+}
+
+// The send's questions and the delete question as a Czech dealer reads them.
+void MessageBoxesTest::standardButtonsReadCzech() {
+    MessageBoxes boxes;
+    const QString details = QString::fromUtf8("Ukázat podrobnosti...");
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        QMessageBox::StandardButton press;
+        QStringList captions;
+    };
+    const Case cases[] = {
+        {"send question",
+         [&] { boxes.askYesNo(cp("Dotaz ..."), cp("Odeslat?")); },
+         QMessageBox::Yes,
+         {"Ano", "Ne"}},
+        {"send question with the changes",
+         [&] {
+             boxes.ask({cp("Dotaz ..."), cp("Odeslat?"), "D", false});
+         },
+         QMessageBox::No,
+         {"Ano", "Ne", details}},
+        {"delete question",
+         [&] { boxes.confirm(kDeleteQuestion); },
+         QMessageBox::Cancel,
+         {"OK", QString::fromUtf8("Zrušit")}},
+        {"message",
+         [&] { boxes.inform(cp("Informace ..."), cp("Hotovo")); },
+         QMessageBox::Ok,
+         {"OK"}},
+    };
+    for (const Case& c : cases) {
+        QStringList expected = c.captions;
+        expected.sort();
+        const Seen seen = answerBox(c.show, c.press);
+        QVERIFY2(seen.captions == expected, qPrintable(c.name + (": " + seen.captions.join('|'))));
     }
 }
 

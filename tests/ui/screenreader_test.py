@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The real program in a real X server (Xvfb), driven as a screen reader drives it: every
 control is found on the desktop's accessibility bus (AT-SPI) by its role and caption, the
-count labels are read, buttons are pressed through their accessible action.
+count labels are read, buttons are pressed through their accessible action, and Space is typed
+through the bus's keyboard to mark the grid's current row.
 
 Usage: screenreader_test.py PROGRAM DEMO_TOOL
 Run inside a private D-Bus session (dbus-run-session); exits 77 (skipped) when Xvfb or
@@ -15,6 +16,7 @@ import tempfile
 import time
 
 SKIP = 77
+SPACE = 0x20  # the X keysym of the space bar
 
 
 def fail(message):
@@ -44,9 +46,11 @@ def start_xvfb():
     fail("no free X display")
 
 
-def start_accessibility_bus():
-    """at-spi's bus launcher and registry, inside this D-Bus session."""
+def start_accessibility_bus(display):
+    """at-spi's bus launcher and registry, inside this D-Bus session. The registry types and
+    clicks through the X server of `display` (XTest)."""
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                env=dict(os.environ, DISPLAY=display),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     return launcher
@@ -111,7 +115,7 @@ def main():
     work = tempfile.mkdtemp(prefix="kobrenta-a11y-")
     subprocess.check_call([demo_tool, os.path.join(work, "demo"), program], stdout=subprocess.DEVNULL)
     xvfb, display = start_xvfb()
-    bus = start_accessibility_bus()
+    bus = start_accessibility_bus(display)
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     prg = os.path.join(work, "demo", "PRG")
@@ -146,6 +150,19 @@ def main():
         for role, name in expected:
             if find(app, role, name) is None:
                 fail("no %s %r on the accessibility bus" % (role, name))
+
+        grid = find(app, "table", "Seznam vozidel")
+        if "Mezerník" not in grid.description:
+            fail("the grid's description does not tell how to mark: %r" % grid.description)
+        # Without a window manager nothing activates the window: a click into the grid's first
+        # row does, and gives the grid the keyboard focus.
+        extents = grid.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(extents.x + 80, extents.y + 28, "b1c")
+        wait_for("the grid to take the focus", lambda: grid.getState().contains(pyatspi.STATE_FOCUSED))
+        for count in ("1", "0"):
+            pyatspi.Registry.generateKeyboardEvent(SPACE, None, pyatspi.KEY_SYM)
+            wait_for("the selected count %s after Space" % count,
+                     lambda: label_text(app, "   vybráno ") == count + "   vybráno ")
 
         press(find(app, "push button", "Označ řádek"))
         wait_for("the selected count after marking", lambda: label_text(app, "   vybráno ") == "1   vybráno ")

@@ -111,7 +111,8 @@ private slots:
     void startTellsOnceThatDecisionsCameBack();
     void failedSettingsLoadLeavesAnEmptyUsableWindow();
     void failedStockLoadKeepsTheTableAndItsMarks();
-    void indicatorClickTogglesAndUndoes();
+    void clickAndSpaceToggleAndUndo_data();
+    void clickAndSpaceToggleAndUndo();
     void limitWarningComesOncePerRun();
     void markAllOverTheLimit();
     void filterListsOnlyMarkedVehicles();
@@ -305,25 +306,47 @@ void WindowTest::failedStockLoadKeepsTheTableAndItsMarks() {
     QCOMPARE(countTrue(storedMarks(*window)), 3);
 }
 
-void WindowTest::indicatorClickTogglesAndUndoes() {
+// A click in the check column and Space on the current row are one and the same toggle: the
+// mark stored at once, the count, the limit warning.
+void WindowTest::clickAndSpaceToggleAndUndo_data() {
+    QTest::addColumn<bool>("bySpace");
+    QTest::newRow("click in the check column") << false;
+    QTest::newRow("Space on the current row") << true;
+}
+
+void WindowTest::clickAndSpaceToggleAndUndo() {
+    QFETCH(bool, bySpace);
     DemoInstallation demo;
+    demo.writeSettings("0");
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
     showAndActivate(*window);
     VehicleGrid& grid = gridOf(*window);
     const std::int64_t key = window->query()->recordAt(2).poradi();
+    const auto toggle = [&] {
+        if (bySpace) {
+            grid.setFocus();
+            window->query()->moveTo(2);
+            QTest::keyClick(&grid, Qt::Key_Space);
+        } else {
+            clickIndicator(grid, 2);
+        }
+    };
 
-    clickIndicator(grid, 2);
+    toggle();
     QCOMPARE(window->query()->position(), std::size_t{2});
     QVERIFY(grid.keyChecked(key));
     QVERIFY(window->query()->isYes("OZNACENO"));
     QCOMPARE(storedMarks(*window)[2], true);
     QCOMPARE(textOf(*window, "Label16"), QString::number(1) + kSelected);
+    QCOMPARE(warningsIn(feedback), 1);
+    QCOMPARE(feedback.messages.back().text, limitWarning(0));
 
-    clickIndicator(grid, 2);
+    toggle();
     QVERIFY(!grid.keyChecked(key));
     QCOMPARE(storedMarks(*window)[2], false);
     QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+    QVERIFY(grid.accessibleDescription().contains(QString::fromUtf8("Mezerník")));
 }
 
 void WindowTest::limitWarningComesOncePerRun() {
