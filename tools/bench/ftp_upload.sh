@@ -5,16 +5,18 @@
 #
 #   sh tools/bench/ftp_upload.sh [BUILD-DIR] [RUNS] [passive|active]
 #
-# BUILD-DIR (default build-bench/) is configured and built in release mode when needed.
+# BUILD-DIR (default build-bench/) is taken as it is: build its ftp_upload_bench target first.
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build-bench}
 runs=${2:-7}
 mode=${3:-passive}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target ftp_upload_bench >/dev/null
 bench="$build/tools/bench/ftp_upload_bench"
+if [ ! -x "$bench" ]; then
+    echo "$bench is missing: cmake --build $build --target ftp_upload_bench" >&2
+    exit 1
+fi
 
 work=$(mktemp -d)
 server_pid=

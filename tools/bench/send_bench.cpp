@@ -20,7 +20,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,22 +42,38 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The stand-in ad server on ports the system chooses; ends with the bench.
+// The stand-in ad server on ports the system chooses; ends with the bench, by its own process
+// id, so a server that another program started is never touched.
 struct StandIn {
     explicit StandIn(const fs::path& root) {
-        const std::string command = "/usr/bin/python3 " KOBRENTA_STANDIN_SCRIPT " '" +
-                                    root.string() + "' --ftp-port 0 --http-port 0";
-        pipe = ::popen(command.c_str(), "r");
-        if (!pipe || std::fscanf(pipe, "ftp %d http %d", &ftpPort, &httpPort) != 2) {
-            std::fprintf(stderr, "the stand-in ad server did not start\n");
-            std::exit(1);
+        int out[2];
+        if (::pipe(out) != 0)
+            fail();
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execl("/usr/bin/python3", "python3", KOBRENTA_STANDIN_SCRIPT, root.c_str(),
+                    "--ftp-port", "0", "--http-port", "0", static_cast<char*>(nullptr));
+            ::_exit(127);
         }
+        ::close(out[1]);
+        ports = ::fdopen(out[0], "r");
+        if (pid < 0 || !ports || std::fscanf(ports, "ftp %d http %d", &ftpPort, &httpPort) != 2)
+            fail();
     }
     ~StandIn() {
-        std::system(("kill $(pgrep -f 'adserver.py.*--ftp-port 0') 2>/dev/null"));
-        ::pclose(pipe);
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        std::fclose(ports);
     }
-    std::FILE* pipe = nullptr;
+    [[noreturn]] static void fail() {
+        std::fprintf(stderr, "the stand-in ad server did not start\n");
+        std::exit(1);
+    }
+    pid_t pid = -1;
+    std::FILE* ports = nullptr;
     int ftpPort = 0;
     int httpPort = 0;
 };

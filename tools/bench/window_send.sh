@@ -12,18 +12,21 @@
 #
 #   sh tools/bench/window_send.sh [BUILD-DIR] [ROUNDS]
 #
-# BUILD-DIR (default build-bench/) is configured and built in release mode when needed.
+# BUILD-DIR (default build-bench/) is taken as it is: build the four targets named below first.
 set -eu
 cd "$(dirname "$0")/../.."
 build=${1:-build-bench}
 rounds=${2:-5}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --target window_send_bench ftp_upload_bench kobrenta-export kobrenta-demo >/dev/null
 bench="$build/tools/bench/window_send_bench"
 batch="$build/tools/bench/ftp_upload_bench"
+for f in "$bench" "$batch" "$build/app/kobrenta-export" "$build/tools/demo/kobrenta-demo"; do
+    if [ ! -x "$f" ]; then
+        echo "$f is missing: cmake --build $build --target window_send_bench" \
+            "ftp_upload_bench kobrenta-export kobrenta-demo" >&2
+        exit 1
+    fi
+done
 export QT_QPA_PLATFORM=offscreen
 
 work=$(mktemp -d)
