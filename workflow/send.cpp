@@ -143,6 +143,7 @@ SendOutcome Send::upload(const SendSettings& settings) {
     counts_.reset();
     connect(settings, counts);
     journal_.uploadBegins(settings.exportDataDir, counts);
+    // The panel goes last, after the step's messages and the import call, however it ends.
     const UploadStepEnd stepEnd(view_);
     try {
         deliver(files);
