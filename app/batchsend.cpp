@@ -25,6 +25,7 @@ class BatchSendView : public SendView {
 public:
     void sendBegins() override {}
     void uploadBegins(const QDateTime&) override {}
+    void uploadStored() override {}
     void uploadEnds() override {}
     std::optional<ImportAnswer> openImport(const std::string& address) override {
         const HttpResponse response = httpGet(importUrl(address));

@@ -108,13 +108,16 @@ bool shownBefore(const PhotoSlots& before, std::string_view path) {
 // A show flag belongs to its photo, not to its slot: a photo that moves to another slot (a
 // photo before it was deleted from the stock) takes its flag along, and a slot the new list
 // leaves empty keeps its old photo only while that photo does not stand in another slot now,
-// so no photo is sent twice and no choice passes to another photo.
+// so no photo is sent twice and no choice passes to another photo. A slot that had no photo
+// and gets none stays as it was, flag included: its empty path "stands" in every other
+// empty slot, which is no move.
 void placePhoto(VehicleQuery& query, std::size_t slot, const PhotoPaths& paths,
                 const PhotoSlots& before) {
     if (!paths[slot].empty()) {
         query.setText(field::foto(slot), paths[slot]);
         query.setYes(field::zobFoto(slot), shownBefore(before, paths[slot]));
-    } else if (std::find(paths.begin(), paths.end(), before[slot].path) != paths.end()) {
+    } else if (!before[slot].path.empty() &&
+               std::find(paths.begin(), paths.end(), before[slot].path) != paths.end()) {
         query.setText(field::foto(slot), "");
         query.setYes(field::zobFoto(slot), false);
     }

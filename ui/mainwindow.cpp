@@ -56,17 +56,17 @@ QFont windowFont() {
 } // namespace
 
 MainWindow::MainWindow(std::string programDir, WindowFeedback& feedback, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint)
     , programDir_(std::move(programDir))
     , feedback_(feedback) {
     setObjectName(QStringLiteral("Form_dLumo"));
     setWindowTitle(QString::fromUtf8("Exportní modul pro inzertni server  Kobrenta"));
     setFixedSize(798, 586);
     setFont(windowFont());
-    pages_ = new QTabWidget(this);
+    pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("PageControl1"));
-    pages_->setGeometry(0, 0, 798, 586);
+    setCentralWidget(pages_); // fills the window: no menu, tool or status bar
     // A click on a tab takes the focus, so a page is left (and the settings saved) when the
     // user switches pages after working in it, and entering a page focuses none of its
     // controls.
@@ -103,7 +103,7 @@ VehicleQuery* MainWindow::query() const {
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
     if (!activated_) {
         // After the first paint, so the dealer sees the window while the stock loads.
         QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
@@ -209,8 +209,14 @@ void MainWindow::refreshCounts() {
     selection_->refreshTotalCount();
 }
 
+// The import address is the run's own, not a control's: the one the last send composed, or
+// the one the settings file held at start while there was no send.
 Settings MainWindow::liveSettings() const {
-    return settingsPage_->values(state_.settings);
+    Settings live = settingsPage_->values(state_.settings);
+    if (send_ && !send_->lastImportAddress().empty()) {
+        live.importAddress = send_->lastImportAddress();
+    }
+    return live;
 }
 
 // FormClose: the query and the table close with the window. A send that is running is
@@ -232,7 +238,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         BitBtn4Click();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::Button7Click() {
@@ -323,14 +329,16 @@ void MainWindow::Button1Click() {
     guarded([this] { createTable(); });
 }
 
+// As at start, the check set is rebuilt from OZNACENO after the load, so that the count and
+// the check column agree with what a send takes.
 void MainWindow::Button2Click() {
     guarded([this] {
         if (!stock_) {
             openStock();
         }
         BusyCursor busy(feedback_);
-        loadStock(state_, *stock_);
-        refreshCounts();
+        grid_->clearChecks();
+        selection_->unfiltered([this] { loadStockAndMarks(); });
     });
 }
 

@@ -4,14 +4,15 @@
 // progress of a send. It owns the run: the run state, the export table with its vehicle
 // query, the selection. The start sequence runs once, when the window is first shown; a
 // step that fails shows its error and leaves the window usable with the table as it was.
-// Every control carries its component name as its object name.
+// Every control carries its component name as its object name. A QMainWindow, so that
+// assistive technology meets the application's window (a frame), not a filler.
 
 #include "feed/photolists.h"
 #include "workflow/send.h"
 #include "workflow/startup.h"
 #include "workflow/stockload.h"
 
-#include <QWidget>
+#include <QMainWindow>
 #include <array>
 #include <functional>
 #include <memory>
@@ -36,7 +37,7 @@ class VehicleSelection;
 class WindowFeedback;
 class WindowSend;
 
-class MainWindow : public QWidget {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `programDir` is the program directory (windows-1250, ending in "/").

@@ -37,9 +37,12 @@ void ProgressPanel::begin() {
     panel_.show();
 }
 
+void ProgressPanel::stored() {
+    transferred_->clear();
+}
+
 void ProgressPanel::end() {
     panel_.hide();
-    transferred_->clear();
 }
 
 void ProgressPanel::transferBegins(TransferDirection, std::int64_t announcedSize) {

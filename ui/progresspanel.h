@@ -2,7 +2,9 @@
 
 // The progress panel of an upload (Panel1 on the vehicle page): the bar, the amount moved,
 // the remaining time and the speed, fed by the FTP connection's notifications. The panel is
-// shown when the archive's upload begins and hidden when it ends, however it ends.
+// shown when the archive's upload begins and hidden at the end of the upload step, however
+// it ends; the figures stay for the next upload to show until its first block, except the
+// amount, which a stored archive clears.
 
 #include "transfer/transferobserver.h"
 
@@ -23,7 +25,9 @@ public:
 
     // The upload starts now: the panel shows, still with the figures of the last upload.
     void begin();
-    // The upload is over: the panel hides and the amount label is cleared.
+    // The archive is stored: the amount label is cleared.
+    void stored();
+    // The upload step is over: the panel hides.
     void end();
 
     void transferBegins(TransferDirection direction, std::int64_t announcedSize) override;

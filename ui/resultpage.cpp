@@ -48,7 +48,8 @@ void ResultPage::open(const std::string& address) {
     }
     createBrowser();
     importAwaited_ = true;
-    browser_->load(QUrl(QString::fromStdString(importUrl(address))));
+    // Taken as encoded: the client name's windows-1250 bytes must reach the server unchanged.
+    browser_->load(QUrl::fromEncoded(QByteArray::fromStdString(importUrl(address))));
 }
 
 void ResultPage::createBrowser() {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 namespace kobrenta {
 namespace {
@@ -47,6 +48,23 @@ void VehicleSelection::restoreMarks() {
         }
     }
     query_->first();
+}
+
+void VehicleSelection::unfiltered(const std::function<void()>& action) {
+    if (query_ == nullptr || !query_->isOpen()) {
+        action();
+        return;
+    }
+    struct Refilter {
+        VehicleSelection& selection;
+        bool wasFiltered;
+        ~Refilter() {
+            selection.filtered_ = wasFiltered;
+            selection.reopen();
+        }
+    } refilter{*this, std::exchange(filtered_, false)};
+    query_->refresh();
+    action();
 }
 
 void VehicleSelection::checkHandler() {

@@ -47,6 +47,10 @@ public:
 
     // The start sequence's restore: every vehicle with OZNACENO set is checked.
     void restoreMarks();
+    // Runs `action` over every vehicle, the filter lifted meanwhile (it lists only checked
+    // vehicles, and a load must find every row); the filter's list comes back afterwards,
+    // also when `action` throws.
+    void unfiltered(const std::function<void()>& action);
 
     void checkHandler();
     void toggleCurrent();      // "Označ řádek"

@@ -50,6 +50,19 @@ QLabel* addLabel(QWidget* parent, const QString& text, const QRect& where, const
     return label;
 }
 
+// The panel's captions keep the places of the dealer's screens, which were measured for a
+// narrower face than most systems have: a caption wider than its room is narrowed (a
+// condensed face where there is one) until it fits.
+void fitWidth(QLabel* label) {
+    QFont font = label->font();
+    for (int stretch = 95;
+         stretch >= 70 && QFontMetrics(font).horizontalAdvance(label->text()) > label->width();
+         stretch -= 5) {
+        font.setStretch(stretch);
+    }
+    label->setFont(font);
+}
+
 // The program's logo, drawn rather than shipped as a file.
 QPixmap logoPicture() {
     QPixmap logo(205, 57);
@@ -134,12 +147,14 @@ void MainWindow::buildHeader(QWidget* page) {
     addLabel(band, QStringLiteral("EXPORT dat na Kobrenta"), QRect(354, 4, 260, 24), kNavy,
              pixelFont(17, true, QStringLiteral("Arial"), true))
         ->setObjectName(QStringLiteral("Label1"));
-    addLabel(band, QStringLiteral("Melvaron  - 7.10.2006"), QRect(640, 8, 140, 18), Qt::white,
+    // The title, the version text and the navigator stay within the progress panel's place
+    // (352, 2; 408 x 54), so that the panel hides them whole during an upload.
+    addLabel(band, QStringLiteral("Melvaron  - 7.10.2006"), QRect(620, 8, 136, 18), Qt::white,
              pixelFont(11))
         ->setObjectName(QStringLiteral("Label2"));
     navigator_ = new DbNavigator(band);
     navigator_->setObjectName(QStringLiteral("DBNavigator1"));
-    navigator_->setGeometry(354, 31, 430, 26);
+    navigator_->setGeometry(354, 31, 404, 24);
     buildProgressPanel(band);
 }
 
@@ -174,6 +189,7 @@ void MainWindow::buildProgressPanel(QWidget* band) {
     gauge->setObjectName(QStringLiteral("Gauge1"));
     gauge->setGeometry(13, 11, 308, 20);
     gauge->setValue(0);
+    colour(gauge, QPalette::Highlight, kNavy);
     struct PanelLabel {
         const char* name;
         const char* text;
@@ -183,15 +199,18 @@ void MainWindow::buildProgressPanel(QWidget* band) {
     const PanelLabel labels[] = {
         {"Label28", "Přeneseno:", QRect(13, 37, 60, 14), false},
         {"LabelPreneseno", "Přeneseno:", QRect(73, 38, 86, 14), true},
-        {"Label29", "Zbývající čas:", QRect(161, 38, 70, 14), false},
+        {"Label29", "Zbývající čas:", QRect(161, 38, 71, 14), false},
         {"LabelZbyvCas", "Čas", QRect(232, 38, 56, 14), true},
-        {"Label30", "Přenos:", QRect(290, 38, 40, 14), false},
+        {"Label30", "Přenos:", QRect(290, 38, 41, 14), false},
         {"LabelRychlost", "Rychlost", QRect(331, 38, 74, 14), true},
     };
     for (const PanelLabel& label : labels) {
-        addLabel(panel, QString::fromUtf8(label.text), label.where, label.value ? kRed : Qt::blue,
-                 pixelFont(11, label.value))
-            ->setObjectName(QString::fromLatin1(label.name));
+        QLabel* added = addLabel(panel, QString::fromUtf8(label.text), label.where,
+                                 label.value ? kRed : Qt::blue, pixelFont(11, label.value));
+        added->setObjectName(QString::fromLatin1(label.name));
+        if (!label.value) {
+            fitWidth(added);
+        }
     }
     auto* stop = addButton(panel, "BitBtnStop", "STOP", QRect(324, 10, 78, 25));
     stop->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -237,11 +256,13 @@ void MainWindow::buildDetailValues(QWidget* panel) {
         QRect captionAt;
         QRect valueAt;
         QFont font;
+        Qt::Alignment alignment = {}; // none: the field's own
     };
     const QFont arial = pixelFont(16, true, QStringLiteral("Arial"));
     const Value values[] = {
         {"cena:", "CENA_VOZIDLA", QRect(350, 2, 40, 20), QRect(390, 2, 134, 20), arial},
-        {"zak č.:", "CJ", QRect(6, 24, 64, 18), QRect(72, 24, 96, 18), pixelFont(11, true)},
+        {"zak č.:", "CJ", QRect(6, 24, 64, 18), QRect(72, 24, 96, 18), pixelFont(11, true),
+         Qt::AlignRight | Qt::AlignVCenter},
         {"vyrobeno:", "DATUM_VYROBY", QRect(6, 42, 64, 18), QRect(72, 42, 96, 18),
          pixelFont(11, true)},
         {"najeto:", "NAJETO", QRect(6, 60, 64, 18), QRect(72, 60, 96, 18), pixelFont(11, true)},
@@ -259,6 +280,9 @@ void MainWindow::buildDetailValues(QWidget* panel) {
         addDetailText(panel, text, value.valueAt, value.font)
             ->setObjectName(QStringLiteral("DBText_") +
                             QLatin1String(value.field != nullptr ? value.field : "OBSAH_VYKON"));
+        if (value.alignment != Qt::Alignment{}) {
+            text->setAlignment(value.alignment);
+        }
     }
 }
 

@@ -77,6 +77,10 @@ void WindowSend::uploadBegins(const QDateTime&) {
     panel_->begin();
 }
 
+void WindowSend::uploadStored() {
+    panel_->stored();
+}
+
 void WindowSend::uploadEnds() {
     panel_->end();
 }

@@ -42,16 +42,21 @@ public:
     SendOutcome send(const SendSettings& settings, std::size_t markedCount,
                      const std::function<void()>& writeFeed);
     SendOutcome upload(const SendSettings& settings);
-    // STOP: the running upload sends ABOR, closes its connections and ends as a failure.
+    // STOP: the running upload sends ABOR, closes its connections and ends as a failure; a
+    // send still writing its feed ends before its question.
     void stop();
     // Whether a send command or an upload step is running.
     bool running() const { return depth_ > 0; }
     ResultPage& resultPage() const { return *resultPage_; }
+    // The import address of the last upload ("" before one).
+    const std::string& lastImportAddress() const { return send_.lastImportAddress(); }
 
     void sendBegins() override;
     void uploadBegins(const QDateTime& startTime) override;
+    void uploadStored() override;
     void uploadEnds() override;
     std::optional<ImportAnswer> openImport(const std::string& address) override;
+    bool stopped() const override { return stopPressed_; }
 
 private:
     class StopIdle;

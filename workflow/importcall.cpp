@@ -3,19 +3,28 @@
 #include "base/cp1250.h"
 #include "base/feedback.h"
 
-#include <QString>
-#include <QUrl>
+#include <QByteArray>
 
 namespace kobrenta {
+namespace {
+
+constexpr std::string_view kImportPath = "/import/melvaron.php?file=";
+
+} // namespace
 
 std::string importAddress(std::string_view importHost, std::string_view clientName) {
-    return std::string(importHost) + "/import/melvaron.php?file=" + cp1250::toLower(clientName) +
+    return std::string(importHost) + std::string(kImportPath) + cp1250::toLower(clientName) +
            ".zip";
 }
 
 std::string importUrl(std::string_view address) {
-    const QString text = QString::fromStdString("http://" + cp1250::toUtf8(address));
-    return QUrl(text, QUrl::TolerantMode).toEncoded().toStdString();
+    const std::size_t path = address.find(kImportPath);
+    const std::size_t value =
+        path == std::string_view::npos ? address.size() : path + kImportPath.size();
+    const std::string_view name = address.substr(value);
+    const QByteArray encoded =
+        QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding();
+    return "http://" + std::string(address.substr(0, value)) + encoded.toStdString();
 }
 
 bool importConfirmed(const ImportAnswer& answer) {

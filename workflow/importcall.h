@@ -15,9 +15,10 @@ class Feedback;
 // percent-encoding, as the settings file keeps it. `importHost` may end in ":port".
 std::string importAddress(std::string_view importHost, std::string_view clientName);
 
-// The address as an HTTP request needs it, UTF-8: "http://" in front, and what a request line
-// cannot carry (a blank, a letter with diacritics) percent-encoded, as a browser does; so the
-// server reads file=auto centrum.zip.
+// The address as an HTTP request needs it: "http://" in front, and the value of file= as the
+// windows-1250 bytes of the name, every byte but letters, digits and "-._~" percent-encoded
+// (a blank as %20, "č" as %E8). The server, decoding the query, so finds exactly the bytes
+// under which the upload stored the archive; a UTF-8 form would name another file.
 std::string importUrl(std::string_view address);
 
 // What came back from the import address.

@@ -45,6 +45,19 @@ void removeFeed(const SendFiles& files) noexcept {
     std::filesystem::remove(files.feed, ignored);
 }
 
+// The end of the upload step for the view, however the step is left.
+class UploadStepEnd {
+public:
+    explicit UploadStepEnd(SendView& view)
+        : view_(view) {}
+    ~UploadStepEnd() { view_.uploadEnds(); }
+    UploadStepEnd(const UploadStepEnd&) = delete;
+    UploadStepEnd& operator=(const UploadStepEnd&) = delete;
+
+private:
+    SendView& view_;
+};
+
 } // namespace
 
 SendSettings sendSettingsOf(const RunState& state, char decimalPoint) {
@@ -80,6 +93,9 @@ SendOutcome Send::send(const SendSettings& settings, std::size_t markedCount,
     {
         const BusyCursor busy(feedback_);
         writeFeed();
+    }
+    if (view_.stopped()) {
+        return SendOutcome::Stopped;
     }
     if (!confirm(files, settings)) {
         return SendOutcome::Declined;
@@ -127,6 +143,8 @@ SendOutcome Send::upload(const SendSettings& settings) {
     counts_.reset();
     connect(settings, counts);
     journal_.uploadBegins(settings.exportDataDir, counts);
+    // The panel goes last, after the step's messages and the import call, however it ends.
+    const UploadStepEnd stepEnd(view_);
     try {
         deliver(files);
     } catch (const std::exception&) {
@@ -161,7 +179,6 @@ void Send::deliver(const SendFiles& files) {
     view_.uploadBegins(QDateTime::currentDateTime());
     store(files);
     ftp_.disconnect();
-    view_.uploadEnds();
 }
 
 // A pack that a guard refused or the user cancelled ends the send: the archive then still
@@ -192,6 +209,7 @@ void Send::confirmStoredSize(const SendFiles& files) {
 }
 
 SendOutcome Send::announceStored(const SendFiles& files, const SendSettings& settings) {
+    view_.uploadStored();
     removeFeed(files);
     feedback_.inform(informationTitle(), text("Data byla odeslána ke zpracování"));
     importAddress_ = importAddress(settings.importHost, settings.clientName);
@@ -216,7 +234,6 @@ void Send::fail(const SendFiles& files) {
     ftp_.disconnect();
     feedback_.warn(warningTitle(), text("Při přenosu na server Kobrenta došlo k chybě, přenos "
                                         "zopakujte později"));
-    view_.uploadEnds();
 }
 
 SendLock& Send::lockFor(const SendSettings& settings) {

@@ -32,12 +32,19 @@ public:
     virtual void sendBegins() = 0;
     // The archive is packed and its upload begins now: the progress panel is shown.
     virtual void uploadBegins(const QDateTime& startTime) = 0;
-    // The upload is over, stored or not: the panel is hidden, the amount label cleared.
+    // The archive is stored and the connection closed: the amount label is cleared (a failed
+    // upload keeps it); the panel still shows.
+    virtual void uploadStored() = 0;
+    // The upload step is over, stored or not: the panel is hidden. It comes last, after the
+    // step's messages and, for a stored archive, after the import address was opened.
     virtual void uploadEnds() = 0;
     // The archive is stored: show the result page and open the import address there. The
     // batch mode fetches it at once and returns the answer; the window returns nothing and
     // hands the answer to Send::importAnswered when its page has loaded.
     virtual std::optional<ImportAnswer> openImport(const std::string& address) = 0;
+    // Whether the send was told to stop before its upload began (the window is closing while
+    // the feed is written): the send then ends before its question. The batch never stops.
+    virtual bool stopped() const { return false; }
 };
 
 // Everything a send reads, filled by the caller at the moment of use: the window from its
@@ -57,6 +64,7 @@ SendSettings sendSettingsOf(const RunState& state, char decimalPoint);
 
 enum class SendOutcome {
     Declined,     // the user answered No: prg.ddd stays for a later upload
+    Stopped,      // stopped before the question (the window closes): prg.ddd stays
     Failed,       // the upload failed after the connect: prg.ddd is deleted
     ImportOpened, // the archive is stored and the import address opened, answer to come
     Imported,     // the archive is stored and the import confirmed

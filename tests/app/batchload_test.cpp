@@ -421,6 +421,26 @@ TEST_F(BatchSend, TheProgressLineEndsBeforeTheNextMessage) {
     EXPECT_NE(outcome.err.find(clear + "\nInformace ...\n"), std::string::npos) << outcome.err;
 }
 
+// A client name with Czech letters: the archive lies on the server's disk under the name's
+// windows-1250 bytes, and the import asks for exactly those bytes, so the server finds it.
+TEST_F(BatchSend, AClientNameWithCzechLettersIsStoredAndImportedUnderTheSameBytes) {
+    startServer();
+    writeTextFile(root / "WWW_Export/Data/Setting/Sys_Nast.txt",
+                  {test::cp("AUTO ČERMÁK s.r.o."), test::cp("Auto Čermák")});
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0]});
+    const Outcome outcome = send();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    EXPECT_EQ(test::fileNamesIn(root / "adserver/ftp/kobrenta"),
+              std::vector<std::string>{test::cp("auto čermák.zip")});
+    EXPECT_EQ(imports(), "GET /import/melvaron.php?file=auto%20%E8erm%E1k.zip HTTP/1.1\n");
+    EXPECT_NE(outcome.err.find("Vozidla byla zařazena do inzerce"), std::string::npos)
+        << outcome.err;
+    const Outcome history = program({"CAR-EXP", "--batch", "history"});
+    EXPECT_NE(history.err.find("importováno 200"), std::string::npos) << history.err;
+}
+
 // A send that would take off most of the offer stops unless forced; the preview tells it
 // without sending anything.
 TEST_F(BatchSend, TheGuardStopsASendThatEmptiesTheOfferUnlessForced) {

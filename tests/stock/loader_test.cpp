@@ -140,7 +140,7 @@ TEST_F(LoaderTest, PhotoSlotsOfAKnownVehicle) {
     struct Case {
         const char* name;
         const char* before;
-        std::vector<int> hidden; // slots the dealer switched off, from 1
+        std::vector<int> switched; // slots whose flag the dealer turned over, from 1
         const char* after;
         std::vector<std::string> paths;
         const char* shown; // ZOB_FOTO1 to ZOB_FOTO6
@@ -193,12 +193,19 @@ TEST_F(LoaderTest, PhotoSlotsOfAKnownVehicle) {
          "/a,/b,/c,/d,/e,/f,/g,/h,",
          {"/a", "/b", "/c", "/d", "/e", "/f"},
          "111111"},
+        {"empty slots keep their flags",
+         "/p/1,/p/2,/p/3,/p/4,",
+         {5, 6},
+         "/p/1,/p/2,/p/3,/p/4,",
+         {"/p/1", "/p/2", "/p/3", "/p/4", "", ""},
+         "111111"},
     };
     for (const auto& c : cases) {
         load({vehicle("F1", c.before)});
         userEdits("F1", [&] {
-            for (int slot : c.hidden) {
-                query.setYes("ZOB_FOTO" + std::to_string(slot), false);
+            for (int slot : c.switched) {
+                const std::string flag = "ZOB_FOTO" + std::to_string(slot);
+                query.setYes(flag, !query.isYes(flag));
             }
         });
         load({vehicle("F1", c.after)});

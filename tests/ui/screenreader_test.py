@@ -90,6 +90,17 @@ def press(node):
     action.doAction(0)
 
 
+WINDOW_CAPTION = "Exportní modul pro inzertni server  Kobrenta"
+
+
+def main_window(app):
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.name == WINDOW_CAPTION:
+            return child
+    return None
+
+
 def label_text(app, ending):
     for node in find_by_role(app, "label"):
         if node.name.endswith(ending):
@@ -130,6 +141,11 @@ def main():
             return None
 
         app = wait_for("the program on the accessibility bus", application)
+        # The main window is the application's window ("frame"), as a screen reader announces
+        # it, not a filler.
+        window = wait_for("the main window", lambda: main_window(app))
+        if window.getRoleName() != "frame":
+            fail("the main window is a %r, not a frame" % window.getRoleName())
         wait_for("the stock count", lambda: label_text(app, "    celkem "))
         total = label_text(app, "    celkem ")
         if total != "36    celkem ":

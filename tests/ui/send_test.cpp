@@ -4,6 +4,8 @@
 // same run.
 
 #include "base/paths.h"
+#include "base/textfile.h"
+#include "installation/settings.h"
 #include "tests/support/standinserver.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/uifixture.h"
@@ -19,6 +21,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWebEngineView>
 #include <functional>
 #include <optional>
 
@@ -52,9 +55,22 @@ public:
         }
         return RecordingFeedback::ask(question);
     }
+    void inform(const std::string& title, const std::string& text, TextAlign align) override {
+        RecordingFeedback::inform(title, text, align);
+        if (onMessage) {
+            onMessage(messages.back().text);
+        }
+    }
+    void warn(const std::string& title, const std::string& text, TextAlign align) override {
+        RecordingFeedback::warn(title, text, align);
+        if (onMessage) {
+            onMessage(messages.back().text);
+        }
+    }
 
     std::function<void()> onIdle;
     std::function<void()> onAsk;
+    std::function<void(const QString& text)> onMessage; // while the message shows
 };
 
 template <typename T = QAbstractButton> T& child(const QWidget& parent, const char* name) {
@@ -76,10 +92,16 @@ int count(const RecordingFeedback& feedback, const QString& text) {
 // A demo installation whose addresses point at a stand-in ad server of its own; the window's
 // FTP server box is set to that server without saving, as a dealer edits it.
 struct SendRun {
-    explicit SendRun(const std::vector<std::string>& serverOptions = {})
+    // `clientName` (UTF-8), when given, replaces the demo's in Sys_Nast.txt.
+    explicit SendRun(const std::vector<std::string>& serverOptions = {},
+                     const char* clientName = nullptr)
         : server(root() / "adserver", serverOptions) {
         const std::string ftp = server.ftpHost();
         demo::pointAtServers(root(), ftp, server.httpHost());
+        if (clientName != nullptr) {
+            writeTextFile(root() / "WWW_Export/Data/Setting/Sys_Nast.txt",
+                          {cp("AUTO s.r.o."), cp(clientName)});
+        }
         window = startWindow(demo, feedback);
         child<QLineEdit>(*window, "KEdit_FTPserver").setText(QString::fromStdString(ftp));
         child(*window, "Button8").click();
@@ -87,7 +109,8 @@ struct SendRun {
 
     fs::path root() const { return demo.dir().path() / "demo"; }
     fs::path program() const { return root() / "PRG"; }
-    fs::path stored() const { return root() / "adserver/ftp/kobrenta/autonovak.zip"; }
+    fs::path home() const { return root() / "adserver/ftp/kobrenta"; }
+    fs::path stored() const { return home() / "autonovak.zip"; }
     std::string imports() const {
         return fs::exists(root() / "adserver/import.log")
                    ? readBytes(root() / "adserver/import.log")
@@ -113,7 +136,9 @@ class WindowSendTest : public QObject {
 
 private slots:
     void wholeSendStoresImportsAndTellsOnce();
+    void czechClientNameIsStoredAndImportedUnderTheSameBytes();
     void stopEndsASlowedUploadAsAFailure();
+    void closeWhileTheFeedIsWrittenStopsBeforeTheQuestion();
     void secondSendDuringAnUploadMeetsAlreadyConnected();
     void cancelInThePackingDialogEndsTheSend();
     void importErrorStatusWarnsInsteadOfSuccess();
@@ -129,9 +154,28 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
     QVERIFY(!run.closeButton().isEnabled());
     QCOMPARE(run.closeButton().text(), QString::fromUtf8("Zavřít"));
     QVERIFY(window.windowSend().resultPage().browser() == nullptr);
+    // "Data byla odeslána ke zpracování" comes with the panel still up, its amount cleared,
+    // before the switch to the result page and the import call.
+    std::optional<bool> panelAtSent;
+    QString amountAtSent;
+    int pageAtSent = -1;
+    bool browserAtSent = true;
+    run.feedback.onMessage = [&](const QString& text) {
+        if (text == kSent) {
+            panelAtSent = !run.panel().isHidden();
+            amountAtSent = textOf(run.panel(), "LabelPreneseno");
+            pageAtSent = child<QTabWidget>(window, "PageControl1").currentIndex();
+            browserAtSent = window.windowSend().resultPage().browser() != nullptr;
+        }
+    };
 
     child(window, "BitBtn3").click();
 
+    QCOMPARE(panelAtSent, std::optional<bool>(true));
+    QCOMPARE(amountAtSent, QString());
+    QCOMPARE(pageAtSent, 0);
+    QVERIFY(!browserAtSent);
+    QVERIFY(run.panel().isHidden());
     QVERIFY(run.feedback.errors.empty());
     QVERIFY(run.answered());
     const auto& messages = run.feedback.messages;
@@ -162,6 +206,32 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
     // Frames or late loads bring no second message.
     QTest::qWait(300);
     QCOMPARE(count(run.feedback, kImported), 1);
+
+    // A save keeps the import address this send composed as line 9 (a fresh installation
+    // had none).
+    window.TabSheet2Exit();
+    const auto lines = readTextFile(run.program() / kSettingsFileName);
+    QVERIFY(lines.has_value());
+    QCOMPARE(
+        QString::fromStdString(lines->line(9)),
+        QString::fromStdString(run.server.httpHost() + "/import/melvaron.php?file=autonovak.zip"));
+}
+
+// A client name with Czech letters: the archive lies on the server's disk under the name's
+// windows-1250 bytes, and the result page asks for exactly those bytes, so the server finds
+// the archive and the import is confirmed.
+void WindowSendTest::czechClientNameIsStoredAndImportedUnderTheSameBytes() {
+    SendRun run({}, "Auto Čermák");
+    child(*run.window, "BitBtn3").click();
+
+    QVERIFY(run.answered());
+    QVERIFY(run.feedback.errors.empty());
+    QCOMPARE(fileNamesIn(run.home()), std::vector<std::string>{cp("auto čermák.zip")});
+    const std::string query = "file=auto%20%E8erm%E1k.zip";
+    QCOMPARE(run.imports(), "GET /import/melvaron.php?" + query + " HTTP/1.1\n");
+    const QUrl page = run.window->windowSend().resultPage().browser()->url();
+    QVERIFY2(page.toEncoded().endsWith(query.c_str()), page.toEncoded().constData());
+    QCOMPARE(count(run.feedback, kImported), 1);
 }
 
 // STOP during an upload that the server slows down: ABOR, both connections closed, the
@@ -179,6 +249,15 @@ void WindowSendTest::stopEndsASlowedUploadAsAFailure() {
         }
     };
 
+    // The failure message comes with the panel still up; the panel goes after it, and the
+    // amount moved stays on it.
+    std::optional<bool> panelAtFailure;
+    run.feedback.onMessage = [&](const QString& text) {
+        if (text == kFailed) {
+            panelAtFailure = !run.panel().isHidden();
+        }
+    };
+
     child(window, "BitBtn3").click();
 
     QVERIFY(!movedWhenStopped.isEmpty());
@@ -186,12 +265,38 @@ void WindowSendTest::stopEndsASlowedUploadAsAFailure() {
     QCOMPARE(run.feedback.messages.back().title, kWarning);
     QCOMPARE(run.feedback.messages.back().text, kFailed);
     QCOMPARE(count(run.feedback, kSent), 0);
+    QCOMPARE(panelAtFailure, std::optional<bool>(true));
     QVERIFY(run.panel().isHidden());
+    QVERIFY(textOf(run.panel(), "LabelPreneseno").endsWith(QStringLiteral(" kB")));
     QVERIFY(!fs::exists(run.program() / "prg.ddd"));
     QVERIFY(!run.closeButton().isEnabled());
     QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), 0);
     QCOMPARE(run.imports(), std::string());
     QVERIFY(window.windowSend().resultPage().browser() == nullptr);
+}
+
+// The window is closed while the send writes its feed (the photo host listing gives it its
+// turn): the send ends before its question, and then the window closes; prg.ddd stays.
+void WindowSendTest::closeWhileTheFeedIsWrittenStopsBeforeTheQuestion() {
+    SendRun run;
+    MainWindow& window = *run.window;
+    bool closeAsked = false;
+    run.feedback.onIdle = [&] {
+        if (!closeAsked && run.feedback.messages.size() == 1) {
+            closeAsked = true;
+            QVERIFY(!window.close()); // waits for the send
+        }
+    };
+
+    child(window, "BitBtn3").click();
+
+    QVERIFY(closeAsked);
+    QVERIFY(run.feedback.errors.empty());
+    QCOMPARE(run.feedback.messages.size(), std::size_t{1});
+    QVERIFY(window.query() == nullptr); // closed: the table is let go
+    QVERIFY(fs::exists(run.program() / "prg.ddd"));
+    QVERIFY(!fs::exists(run.stored()));
+    QCOMPARE(run.imports(), std::string());
 }
 
 // The window stays usable during an upload: another send gets as far as its connect, the

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -128,6 +129,8 @@ private slots:
     void switchingPagesWithoutFocusSavesNothing();
     void closingWithoutSaveButtonSavesNothing();
     void saveButtonSavesAndCloses();
+    void progressPanelCoversTheTitleAndTheNavigator();
+    void reloadRebuildsTheChecksFromTheStoredMarks();
 };
 
 void WindowTest::captionsAndNames() {
@@ -185,6 +188,9 @@ void WindowTest::captionsAndNames() {
                                "ButtonAktual", "ButtonFTP", "Button5", "Panel1"}) {
         QVERIFY2(window.findChild<QWidget*>(QString::fromLatin1(hidden))->isHidden(), hidden);
     }
+    const auto& orderNumber = child<QLabel>(window, "DBText_CJ");
+    QVERIFY(orderNumber.font().bold());
+    QVERIFY(orderNumber.alignment() & Qt::AlignRight);
     QVERIFY(!child(window, "BitBtn1").isEnabled());
     QVERIFY(!child(window, "CheckBox_FTPrezim").isEnabled());
     QVERIFY(!child<QLineEdit>(window, "KEdit_FTPserver").isEnabled());
@@ -632,6 +638,108 @@ void WindowTest::saveButtonSavesAndCloses() {
     QCOMPARE(saved.userPassword, std::string("heslo1"));
     QVERIFY(saved.firstPhotoOnly);
     QCOMPARE(saved.selectionLimitText, std::string("150"));
+}
+
+// The progress panel where and as the dealer knows it: over the title, the version text and
+// the whole navigator (no end of "Obnovit" left to click during an upload), each caption
+// readable in its place, the bar navy.
+void WindowTest::progressPanelCoversTheTitleAndTheNavigator() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    MainWindow window(demo.programDir(), feedback);
+    showAndActivate(window);
+    auto& panel = child<QWidget>(window, "Panel1");
+    panel.show();
+    QCOMPARE(panel.mapTo(&child<QWidget>(window, "TabSheet1"), QPoint()), QPoint(352, 2));
+    QCOMPARE(panel.size(), QSize(408, 54));
+    QWidget& band = *panel.parentWidget();
+    std::vector<QWidget*> covered = {&child<QWidget>(window, "Label1"),
+                                     &child<QWidget>(window, "Label2")};
+    for (QAbstractButton* button :
+         child<QWidget>(window, "DBNavigator1").findChildren<QAbstractButton*>()) {
+        if (!button->isHidden()) {
+            covered.push_back(button);
+        }
+    }
+    for (QWidget* widget : covered) {
+        const QRect where(widget->mapTo(&band, QPoint()), widget->size());
+        QVERIFY2(panel.geometry().contains(where), qPrintable(widget->objectName()));
+        const QWidget* hit = band.childAt(where.bottomRight());
+        QVERIFY2(hit == &panel || panel.isAncestorOf(hit), qPrintable(widget->objectName()));
+    }
+
+    const std::pair<const char*, QRect> parts[] = {{"Shape2", QRect(5, 6, 401, 48)},
+                                                   {"Gauge1", QRect(13, 11, 308, 20)},
+                                                   {"BitBtnStop", QRect(324, 10, 78, 25)}};
+    for (const auto& [name, where] : parts) {
+        QCOMPARE(child<QWidget>(panel, name).geometry(), where);
+    }
+    // Each caption, then its figure: at the panel's places, the caption's whole text before
+    // the figure begins.
+    const std::pair<const char*, QPoint> labels[] = {
+        {"Label28", QPoint(13, 37)},  {"LabelPreneseno", QPoint(73, 38)},
+        {"Label29", QPoint(161, 38)}, {"LabelZbyvCas", QPoint(232, 38)},
+        {"Label30", QPoint(290, 38)}, {"LabelRychlost", QPoint(331, 38)}};
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+        const auto& label = child<QLabel>(panel, labels[i].first);
+        QCOMPARE(label.pos(), labels[i].second);
+        const bool figure = i % 2 == 1;
+        QCOMPARE(label.palette().color(QPalette::WindowText),
+                 figure ? QColor(Qt::red) : QColor(Qt::blue));
+        QCOMPARE(label.font().bold(), figure);
+        if (!figure) {
+            QVERIFY2(label.fontMetrics().horizontalAdvance(label.text()) <= label.width(),
+                     qPrintable(label.text()));
+            QVERIFY(label.geometry().right() < labels[i + 1].second.x());
+        }
+    }
+    QCOMPARE(panel.palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(child<QWidget>(panel, "Shape2").palette().color(QPalette::Window),
+             QColor(255, 255, 153));
+    auto& gauge = child<QProgressBar>(panel, "Gauge1");
+    gauge.setValue(gauge.maximum());
+    const QColor filled = gauge.grab().toImage().pixelColor(gauge.width() / 5, gauge.height() / 2);
+    const QColor navy(0, 0, 128);
+    QVERIFY2(std::abs(filled.red() - navy.red()) + std::abs(filled.green() - navy.green()) +
+                     std::abs(filled.blue() - navy.blue()) <=
+                 60,
+             qPrintable(filled.name()));
+}
+
+// "Načti data" reloads the stock and rebuilds the check set from OZNACENO, so that the count
+// and the check column agree with what a send takes; under the filter the load still finds
+// every row (none is appended twice) and the filter lists the marked vehicles again.
+void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    markRows(*window, {0, 4});
+    VehicleQuery& query = *window->query();
+    // OZNACENO changed behind the check set's back: row 4 unmarked, row 7 marked.
+    for (auto [row, mark] : {std::pair{4, false}, std::pair{7, true}}) {
+        query.moveTo(static_cast<std::size_t>(row));
+        query.edit();
+        query.setYes("OZNACENO", mark);
+        query.post();
+    }
+    const auto keyAt = [&](std::size_t row) { return query.recordAt(row).poradi(); };
+    const std::int64_t keys[] = {keyAt(0), keyAt(4), keyAt(7)};
+    VehicleGrid& grid = gridOf(*window);
+
+    click(*window, "Button2");
+    QVERIFY(feedback.errors.empty());
+    QCOMPARE(grid.markedCount(), std::size_t{2});
+    QVERIFY(grid.keyChecked(keys[0]) && !grid.keyChecked(keys[1]) && grid.keyChecked(keys[2]));
+    QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
+
+    click(*window, "SpeedButtonVybrane");
+    click(*window, "Button2");
+    QVERIFY(feedback.errors.empty());
+    QCOMPARE(storedMarks(*window).size(), std::size_t{36});
+    QCOMPARE(countTrue(storedMarks(*window)), 2);
+    QCOMPARE(grid.markedCount(), std::size_t{2});
+    QCOMPARE(window->query()->recordCount(), std::size_t{2});
+    QCOMPARE(textOf(*window, "Label15"), QString::number(2) + kTotal);
 }
 
 QTEST_MAIN(WindowTest)

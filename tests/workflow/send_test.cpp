@@ -60,15 +60,19 @@ class RecordingView : public SendView {
 public:
     void sendBegins() override { events.push_back("begins"); }
     void uploadBegins(const QDateTime&) override { events.push_back("upload"); }
+    void uploadStored() override { events.push_back("stored"); }
     void uploadEnds() override { events.push_back("ends"); }
     std::optional<ImportAnswer> openImport(const std::string& address) override {
+        events.push_back("import");
         imported = address;
         return answer;
     }
+    bool stopped() const override { return stop; }
 
     std::vector<std::string> events;
     std::string imported;
     std::optional<ImportAnswer> answer; // nothing: answered later, as the window does
+    bool stop = false;                  // the window is closing
 };
 
 // The packing dialog: knows while a pack runs.
@@ -142,7 +146,9 @@ TEST_F(SendTest, StoresTheFeedAsTheClientsArchiveAndOpensTheImport) {
         "jeho velikost ještě zmenší, chcete jej okamžitě odeslat? ",
         "Informace ...|Data byla odeslána ke zpracování"};
     EXPECT_EQ(feedback.seen, expected);
-    EXPECT_EQ(view.events, (std::vector<std::string>{"begins", "upload", "ends"}));
+    // The panel goes at the end of the step, after the import address was opened.
+    EXPECT_EQ(view.events,
+              (std::vector<std::string>{"begins", "upload", "stored", "import", "ends"}));
     EXPECT_EQ(view.imported, server.httpHost() + "/import/melvaron.php?file=auto centrum.zip");
     EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
     const QString archive = QString::fromStdString(stored("auto centrum.zip").string());
@@ -164,6 +170,22 @@ TEST_F(SendTest, ANoKeepsTheFeedForALaterUpload) {
               (std::vector<std::string>{"Informace ...|Data byla odeslána ke zpracování"}));
     EXPECT_EQ(test::readBytes(program + "auto centrum.xml"), kFeed);
     EXPECT_TRUE(std::filesystem::exists(stored("auto centrum.zip")));
+}
+
+// A send told to stop while its feed is written (the window is closing) ends before its
+// question, with prg.ddd in place for a later upload.
+TEST_F(SendTest, AStopWhileTheFeedIsWrittenEndsBeforeTheQuestion) {
+    test::StandInServer server(dir.path() / "server");
+    const auto writeAndClose = [this] {
+        feedWriter()();
+        view.stop = true;
+    };
+    EXPECT_EQ(send.send(settingsFor(server), 1, writeAndClose), SendOutcome::Stopped);
+    ASSERT_EQ(feedback.seen.size(), 1u);
+    EXPECT_TRUE(feedback.seen[0].starts_with(">Informace ...|Pro přenos je vybráno: 1"));
+    EXPECT_EQ(view.events, std::vector<std::string>{"begins"});
+    EXPECT_TRUE(std::filesystem::exists(program + "prg.ddd"));
+    EXPECT_FALSE(std::filesystem::exists(stored("auto centrum.zip")));
 }
 
 // A failed connect or login: its warning, then the error itself; prg.ddd stays.
@@ -224,7 +246,8 @@ TEST_F(SendTest, AStopOrACancelledPackFailsTheSend) {
     feedback.stopWhen = [&] { return view.events.back() == "upload"; };
     EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
     EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
-    EXPECT_EQ(view.events.back(), "ends");
+    // A failed upload keeps its amount on the panel: no "stored".
+    EXPECT_EQ(view.events, (std::vector<std::string>{"begins", "upload", "ends"}));
 
     const std::string previous = test::readBytes(program + "prg.zip");
     feedback.stopWhen = [&] { return packing.packing; };
@@ -324,8 +347,10 @@ TEST(SendFiles, SizeTextAndNames) {
 TEST(ImportCall, AddressUrlAndAnswer) {
     const std::string address = importAddress("h:81", cp("Auto Čermák"));
     EXPECT_EQ(address, cp("h:81/import/melvaron.php?file=auto čermák.zip"));
-    EXPECT_EQ(importUrl(address),
-              "http://h:81/import/melvaron.php?file=auto%20%C4%8Derm%C3%A1k.zip");
+    // The bytes the upload stored the archive under, windows-1250, not UTF-8.
+    EXPECT_EQ(importUrl(address), "http://h:81/import/melvaron.php?file=auto%20%E8erm%E1k.zip");
+    EXPECT_EQ(importUrl(importAddress("h", "A&B+C%")),
+              "http://h/import/melvaron.php?file=a%26b%2Bc%25.zip");
 
     RecordingFeedback feedback;
     EXPECT_TRUE(reportImportAnswer(feedback, {true, 200}));

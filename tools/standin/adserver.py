@@ -6,6 +6,10 @@ home relative to ROOT/ftp, optionally followed by "<TAB>permissions" in pyftpdli
 (default: every right). The dealer's account stores the archive of a send in its home;
 the photo host's account lists the dealer's photos under WWW\\<client>\\Obr.
 
+Names are bytes, as on the dealer's Windows server: FTP stores a name byte for byte (a
+windows-1250 "č" stays the byte 0xE8 on disk), and the import's file=NAME, percent-decoded,
+names the archive by the same bytes.
+
 HTTP: /import/melvaron.php?file=NAME opens the archive NAME that the dealer's account stored,
 reads the feed in it (windows-1250) and answers a small Czech page that lists the vehicles it
 found, or an error status when the archive or the feed is broken. Every other path is served
@@ -80,7 +84,20 @@ def read_feed(archive_path):
         names = [n for n in archive.namelist() if n.lower().endswith(".xml")]
         if len(names) != 1:
             raise ValueError("the archive holds %d feeds, not one" % len(names))
-        return names[0], archive.read(names[0])
+        return entry_name(archive.getinfo(names[0])), archive.read(names[0])
+
+
+def entry_name(info):
+    """An entry's name as the dealer wrote it: without the UTF-8 flag the bytes are
+    windows-1250, which zipfile has read as code page 437."""
+    if info.flag_bits & 0x800:
+        return info.filename
+    return info.filename.encode("cp437").decode("cp1250", "replace")
+
+
+def shown(name):
+    """A name held as bytes (surrogate-escaped), as the dealer reads it: windows-1250."""
+    return name.encode("utf-8", "surrogateescape").decode("cp1250", "replace")
 
 
 def answer_page(feed_name, vehicles):
@@ -110,19 +127,20 @@ def make_http_handler(root, dealer_home, forced_status):
                 log.write(self.requestline + "\n")
             if forced_status:
                 return self.answer(forced_status, "<p>Server je mimo provoz.</p>")
-            query = urllib.parse.parse_qs(url.query)
+            query = urllib.parse.parse_qs(url.query, encoding="utf-8", errors="surrogateescape")
             self.import_archive(query.get("file", [""])[0])
 
         def import_archive(self, name):
             path = os.path.join(dealer_home(), os.path.basename(name))
             if not name or not os.path.isfile(path):
-                return self.answer(404, "<p>Archiv %s na serveru není.</p>" % html.escape(name))
+                return self.answer(404, "<p>Archiv %s na serveru není.</p>"
+                                   % html.escape(shown(name)))
             try:
                 feed_name, feed = read_feed(path)
                 vehicles = vehicles_of(feed)
             except (zipfile.BadZipFile, ValueError, ElementTree.ParseError) as error:
                 return self.answer(422, "<p>Archiv %s nelze zpracovat: %s</p>"
-                                   % (html.escape(name), html.escape(str(error))))
+                                   % (html.escape(shown(name)), html.escape(str(error))))
             self.answer(200, answer_page(feed_name, vehicles))
 
         def answer(self, status, page):
@@ -161,6 +179,7 @@ def main():
     class Handler(WindowsFTPHandler):
         authorizer = accounts
         auth_failed_timeout = 0
+        unicode_errors = "surrogateescape"
         permit_foreign_addresses = False
     if args.wrong_size:
         def short_size(self, path):
