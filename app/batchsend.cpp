@@ -45,7 +45,6 @@ void sendStep(ConsoleFeedback& console) {
     LoadedRun run = loadRun(console);
     FtpConnection ftp;
     ftp.setIdle(&console);
-    ftp.setNoProgressLimit(FtpConnection::kDefaultNoProgressLimit);
     ConsoleProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
     ftp.setObserver(&progress);
     ZipPacker packer(&console);
