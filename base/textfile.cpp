@@ -111,8 +111,7 @@ std::pair<std::string, int> createTemporary(const std::filesystem::path& path,
         }
         if (errno != EEXIST || attempt == 100) {
             throw CannotCreateFile(
-                systemError(cp1250::fromUtf8("Nelze vytvořit soubor ") + shownPath(path), errno)
-                    .what());
+                writeError(cp1250::fromUtf8("Nelze vytvořit soubor "), path, errno));
         }
     }
 }

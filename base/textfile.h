@@ -51,7 +51,8 @@ std::optional<TextLines> readTextFile(const std::filesystem::path& path);
 // The file cannot be created (its directory is missing or not writable): nothing was written.
 class CannotCreateFile : public Error {
 public:
-    using Error::Error;
+    explicit CannotCreateFile(const Error& error)
+        : Error(error) {}
 };
 
 // Who may read a file the program writes: whoever the umask lets, or its owner alone (a file
