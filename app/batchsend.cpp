@@ -45,6 +45,7 @@ void sendStep(ConsoleFeedback& console) {
     LoadedRun run = loadRun(console);
     FtpConnection ftp;
     ftp.setIdle(&console);
+    ftp.setWaitLimit(run.state.serverWaitLimit);
     ConsoleProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
     ftp.setObserver(&progress);
     ZipPacker packer(&console);
