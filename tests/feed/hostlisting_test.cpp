@@ -157,3 +157,23 @@ TEST_F(HostListingTest, FailedListingKeepsTheOldListAndCloses) {
 }
 
 } // namespace
+
+// A photo host that stops sending its listing half-way fails it by the wait limit: an error
+// that names its cause, which the listing's warning then shows. The old list stays.
+TEST(HostListingLimit, AStalledListingEndsByTheWaitLimitNamingIt) {
+    TempDir local;
+    const fs::path file = local.write(kHostPhotoListFileName, "OLD.JPG\r\n");
+    ServerProcess stalled("scripted_ftp_server.py", {"stall_listing"});
+    FtpConnection connection;
+    connection.setWaitLimit(1s);
+    connection.connect({stalled.host(), "photos", "secret", true});
+    std::string cause;
+    try {
+        writeHostPhotoList(connection, "Auto Praha", true, file);
+    } catch (const Error& error) {
+        cause = causeLine(error);
+    }
+    EXPECT_EQ(cause, "\n" + cp("Server neodpovídá déle než 1 s."));
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(readBytes(file), "OLD.JPG\r\n");
+}
