@@ -43,7 +43,7 @@ void sendStep(ConsoleFeedback& console) {
     LoadedRun run = loadRun(console);
     FtpConnection ftp;
     ftp.setIdle(&console);
-    ftp.setNoProgressLimit(FtpConnection::kDefaultNoProgressLimit);
+    ftp.setWaitLimit(run.state.serverWaitLimit);
     ftp.setObserver(&console.progress());
     ZipPacker packer(&console);
     BatchSendView view;

@@ -44,6 +44,23 @@ Error systemError(const std::string& what, int error) {
     return Error(what + ": " + systemReason(error) + ".");
 }
 
+bool isDiskFull(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+Error writeError(const std::string& what, const std::filesystem::path& path, int error) {
+    if (isDiskFull(error)) {
+        return Error(cp1250::fromUtf8("Na disku není dost místa: ") + shownPath(path))
+            .namingCause();
+    }
+    return systemError(what + shownPath(path), error);
+}
+
+std::string causeLine(const std::exception& error) {
+    const auto* named = dynamic_cast<const Error*>(&error);
+    return named != nullptr && named->namesCause() ? "\n" + std::string(named->what()) : "";
+}
+
 Error errorText(std::string_view utf8) {
     return Error(cp1250::fromUtf8(std::string(utf8)));
 }

@@ -98,18 +98,20 @@ std::string temporaryName(const std::filesystem::path& path, unsigned attempt) {
            "-" + std::to_string(attempt);
 }
 
-// A temporary file beside `path`, created new (the umask decides its permissions).
-std::pair<std::string, int> createTemporary(const std::filesystem::path& path) {
+// A temporary file beside `path`, created new (the umask decides its permissions within
+// those of `readers`).
+std::pair<std::string, int> createTemporary(const std::filesystem::path& path,
+                                            FileReaders readers) {
+    const mode_t mode = readers == FileReaders::OwnerOnly ? 0600 : 0666;
     for (unsigned attempt = 0;; ++attempt) {
         std::string name = temporaryName(path, attempt);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             return {std::move(name), fd};
         }
         if (errno != EEXIST || attempt == 100) {
             throw CannotCreateFile(
-                systemError(cp1250::fromUtf8("Nelze vytvořit soubor ") + shownPath(path), errno)
-                    .what());
+                writeError(cp1250::fromUtf8("Nelze vytvořit soubor "), path, errno));
         }
     }
 }
@@ -122,6 +124,7 @@ bool writeAll(int fd, std::string_view bytes) {
             continue;
         }
         if (done <= 0) {
+            errno = done == 0 ? ENOSPC : errno; // a write that takes nothing: the disk is full
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(done));
@@ -187,13 +190,29 @@ std::optional<TextLines> readTextFile(const std::filesystem::path& path) {
     return TextLines(splitLines(*bytes));
 }
 
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+void writeFile(const std::filesystem::path& path, std::string_view bytes, FileReaders readers) {
     requireRegularOrMissing(path);
-    const auto [temporary, fd] = createTemporary(path);
+    const auto [temporary, fd] = createTemporary(path, readers);
     const int error = writeAndReplace(temporary, fd, path, bytes);
     if (error != 0) {
         ::unlink(temporary.c_str());
-        throw systemError(cp1250::fromUtf8("Nelze zapsat soubor ") + shownPath(path), error);
+        throw writeError(cp1250::fromUtf8("Nelze zapsat soubor "), path, error);
+    }
+}
+
+int copyBytes(int from, int to) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0) {
+            return 0;
+        }
+        if (got < 0 && errno != EINTR) {
+            return errno;
+        }
+        if (got > 0 && !writeAll(to, {buffer.data(), static_cast<std::size_t>(got)})) {
+            return errno;
+        }
     }
 }
 

@@ -51,14 +51,26 @@ std::optional<TextLines> readTextFile(const std::filesystem::path& path);
 // The file cannot be created (its directory is missing or not writable): nothing was written.
 class CannotCreateFile : public Error {
 public:
-    using Error::Error;
+    explicit CannotCreateFile(const Error& error)
+        : Error(error) {}
 };
+
+// Who may read a file the program writes: whoever the umask lets, or its owner alone (a file
+// that holds a password, from its first byte on).
+enum class FileReaders { Anyone, OwnerOnly };
 
 // Writes a whole file through a temporary file beside the target and a rename, so the target
 // is either the old file or the whole new one. Throws CannotCreateFile, writing nothing, when
 // the temporary file cannot be created, and Error when writing or the rename fails or the
-// target is not a regular file; the target is then left as it was.
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
+// target is not a regular file (a full disk names itself: writeError); the target is then
+// left as it was.
+void writeFile(const std::filesystem::path& path, std::string_view bytes,
+               FileReaders readers = FileReaders::Anyone);
+
+// Copies the rest of the open file `from` into the open file `to`: 0, or the error number of
+// the call that failed (ENOSPC for a write that takes nothing). std::filesystem::copy_file
+// reports a full disk as an I/O error, so the program copies with this.
+int copyBytes(int from, int to);
 
 // Writes lines, each followed by CR LF, as writeFile does.
 void writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines);

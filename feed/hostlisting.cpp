@@ -62,19 +62,18 @@ std::string photoDirectoryPattern(const std::string& clientName) {
     return "WWW\\" + clientName + "\\Obr\\*.*";
 }
 
-bool writeHostPhotoList(FtpConnection& connection, const std::string& clientName,
+void writeHostPhotoList(FtpConnection& connection, const std::string& clientName,
                         bool downloadPhotos, const std::filesystem::path& listFile) {
     try {
         const std::vector<std::string> names =
             downloadPhotos ? listedNames(connection, clientName) : std::vector<std::string>();
         writeListFile(listFile, names);
         connection.disconnect();
-        return true;
     } catch (const Error&) {
         // The listing keeps no connection open behind it: the upload's connect must find it
         // closed.
         connection.disconnect();
-        return false;
+        throw;
     }
 }
 

@@ -42,9 +42,9 @@ std::string photoDirectoryPattern(const std::string& clientName);
 
 // On a connected photo host: lists the dealer's photo directory when photos are taken from
 // the server (else the list stays empty), writes `listFile` with the file names upper-cased
-// and closes the connection. False when the listing or the file failed; `listFile` then keeps
-// its previous content. The connection is closed either way.
-bool writeHostPhotoList(FtpConnection& connection, const std::string& clientName,
+// and closes the connection. Throws Error when the listing or the file failed; `listFile`
+// then keeps its previous content. The connection is closed either way.
+void writeHostPhotoList(FtpConnection& connection, const std::string& clientName,
                         bool downloadPhotos, const std::filesystem::path& listFile);
 
 } // namespace kobrenta

@@ -124,7 +124,7 @@ void OutputFile::close() {
 }
 
 void OutputFile::fail(const char* utf8What, const std::filesystem::path& path, int error) {
-    throw systemError(cp1250::fromUtf8(utf8What) + shownPath(path), error);
+    throw writeError(cp1250::fromUtf8(utf8What), path, error);
 }
 
 } // namespace kobrenta

@@ -1,7 +1,8 @@
 #pragma once
 
 // Values built into the program: the hosts and names a fresh installation starts with, and
-// the passwords and keys, which the program holds only in scrambled or assembled form.
+// the passwords, which the executable holds only in scrambled or hidden form, never as plain
+// text, and the keys.
 // Servery.ini beside the program may override the addresses.
 
 #include <string>

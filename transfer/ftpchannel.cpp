@@ -19,13 +19,9 @@ constexpr std::chrono::milliseconds kSlice{10};
 
 // The length of the next poll: kSlice, or less when `end` comes sooner; nothing when `end`
 // has passed.
-std::optional<std::chrono::milliseconds>
-sliceUntil(std::optional<std::chrono::steady_clock::time_point> end) {
-    if (!end) {
-        return kSlice;
-    }
+std::optional<std::chrono::milliseconds> sliceUntil(std::chrono::steady_clock::time_point end) {
     const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds::zero()) {
         return std::nullopt;
     }
@@ -57,10 +53,9 @@ std::optional<FtpReply> FtpChannel::readReplyWithin(std::chrono::milliseconds li
         if (auto reply = replies_.next()) {
             return reply;
         }
-        if (Clock::now() >= deadline) {
+        if (!receiveReplyBytes(deadline)) {
             return std::nullopt;
         }
-        receiveReplyBytes(deadline);
     }
 }
 
@@ -88,16 +83,19 @@ void FtpChannel::listenForData() {
 }
 
 void FtpChannel::acceptData() {
+    const Clock::time_point deadline = waitDeadline();
     while (!data_.isOpen()) {
         std::array<pollfd, 2> fds{{{listener_.fd(), POLLIN, 0}, {control_.fd(), POLLIN, 0}}};
-        waitFor(fds, std::nullopt);
+        if (!waitFor(fds, deadline)) {
+            throw stalled();
+        }
         if (fds[0].revents != 0) {
             data_ = listener_.accept();
             if (data_.isOpen() && !fromControlPeer(data_)) {
                 data_.close(); // another process on the way to the archive or the listing
             }
         } else if (fds[1].revents != 0) {
-            receiveReplyBytes();
+            receiveReplyBytes(deadline);
             if (const auto reply = replies_.next()) {
                 throw Error(reply->text());
             }
@@ -106,22 +104,35 @@ void FtpChannel::acceptData() {
     listener_.close();
 }
 
-std::int64_t FtpChannel::sendData(std::string_view bytes, std::int64_t sentBefore) {
-    std::int64_t total = sentBefore;
-    for (std::size_t offset = 0; offset < bytes.size(); offset += kBlockSize) {
-        const auto block = bytes.substr(offset, kBlockSize);
-        sendAll(data_, block);
-        total += static_cast<std::int64_t>(block.size());
-        notifyBlock(TransferDirection::Write, total);
-        yieldTurn();
-    }
-    return total;
+void FtpChannel::beginUpload(std::int64_t size) {
+    upload_ = {0, 0, 0, waitDeadline()};
+    notifyBegin(TransferDirection::Write, size);
 }
 
+void FtpChannel::sendData(std::string_view bytes) {
+    for (std::size_t offset = 0; offset < bytes.size(); offset += kBlockSize) {
+        sendBlock(bytes.substr(offset, kBlockSize));
+        trackUpload();
+        yieldTurn();
+    }
+}
+
+// The kernel's send buffer takes a small archive whole at once; until the server has
+// received it, the send is not over. A reply that comes first (the server's 226, or its
+// refusal) ends the wait as well, and so does a failed data connection: the reply tells.
+void FtpChannel::drainData() {
+    std::array<pollfd, 2> fds{{{control_.fd(), POLLIN, 0}, {data_.fd(), 0, 0}}};
+    while (trackUpload() < upload_.written && !uploadSlice(fds)) {
+    }
+}
+
+// The whole listing must come within the wait limit: a photo host that drips it must not
+// hold the send.
 std::string FtpChannel::receiveData(std::size_t maxBytes) {
+    const Clock::time_point deadline = waitDeadline();
     std::string bytes;
     for (;;) {
-        waitReady(data_, POLLIN);
+        awaitReady(data_, POLLIN, deadline);
         const auto count = data_.receive(receiveBuffer_.data(), receiveBuffer_.size());
         if (!count) {
             continue;
@@ -172,35 +183,42 @@ void FtpChannel::closeAll() {
 
 // --- Replies and sending -----------------------------------------------------------------
 
+// A reply must be whole within the wait limit, all its lines: a server that drips it byte by
+// byte, or sends lines of a reply that never ends, fails like a silent one.
 FtpReply FtpChannel::readReply() {
+    const Clock::time_point deadline = waitDeadline();
     for (;;) {
         if (auto reply = replies_.next()) {
             return std::move(*reply);
         }
-        receiveReplyBytes();
+        if (!receiveReplyBytes(deadline)) {
+            throw stalled();
+        }
     }
 }
 
-// Receives what the control connection has brought; nothing when the deadline passes first.
-void FtpChannel::receiveReplyBytes(std::optional<Clock::time_point> deadline) {
+// Receives what the control connection has brought; false when the deadline passes first.
+bool FtpChannel::receiveReplyBytes(Clock::time_point deadline) {
     if (!waitReady(control_, POLLIN, deadline)) {
-        return;
+        return false;
     }
     const auto count = control_.receive(receiveBuffer_.data(), receiveBuffer_.size());
     if (!count) {
-        return;
+        return true;
     }
     if (*count == 0) {
         throw errorText("Server ukončil spojení.");
     }
     replies_.append({receiveBuffer_.data(), *count});
+    return true;
 }
 
 void FtpChannel::sendAll(Socket& socket, std::string_view bytes) {
+    const Clock::time_point deadline = waitDeadline();
     while (!bytes.empty()) {
         bytes.remove_prefix(socket.send(bytes.data(), bytes.size()));
         if (!bytes.empty()) {
-            waitReady(socket, POLLOUT);
+            awaitReady(socket, POLLOUT, deadline);
         }
     }
 }
@@ -223,39 +241,78 @@ void FtpChannel::connectWithin(Socket& target, const sockaddr_in& address) {
     target.connectResult(address);
 }
 
+// --- The upload's bytes --------------------------------------------------------------------
+
+// Writes one block, waiting while the send queue is full.
+void FtpChannel::sendBlock(std::string_view block) {
+    std::array<pollfd, 1> writable{{{data_.fd(), POLLOUT, 0}}};
+    for (;;) {
+        const std::size_t sent = data_.send(block.data(), block.size());
+        upload_.written += static_cast<std::int64_t>(sent);
+        block.remove_prefix(sent);
+        if (block.empty()) {
+            return;
+        }
+        while (!uploadSlice(writable)) {
+        }
+    }
+}
+
+// Notifies what the server has received when it has grown, and returns it. Each further
+// block received sets the upload's deadline anew: a server that takes less than a block
+// within the wait limit (one that reads a byte now and then) fails the upload.
+std::int64_t FtpChannel::trackUpload() {
+    const auto queued = static_cast<std::int64_t>(data_.unacknowledgedBytes());
+    const std::int64_t received = std::max(upload_.written - queued, upload_.received);
+    if (received > upload_.received) {
+        upload_.received = received;
+        notifyBlock(TransferDirection::Write, received);
+    }
+    if (received - upload_.receivedAtDeadline >= static_cast<std::int64_t>(kBlockSize)) {
+        upload_.receivedAtDeadline = received;
+        upload_.deadline = waitDeadline();
+    }
+    return received;
+}
+
+// One slice of an upload's wait, after a look at what the server has received; true when
+// one of `fds` is ready.
+bool FtpChannel::uploadSlice(std::span<pollfd> fds) {
+    trackUpload();
+    const std::optional<std::chrono::milliseconds> slice = sliceUntil(upload_.deadline);
+    if (!slice) {
+        throw stalled();
+    }
+    return pollSlice(fds, *slice);
+}
+
 // --- Waiting -----------------------------------------------------------------------------
 
+// Waits until the socket is ready for `events`; fails when the deadline passes first.
+void FtpChannel::awaitReady(const Socket& socket, short events, Clock::time_point deadline) {
+    if (!waitReady(socket, events, deadline)) {
+        throw stalled();
+    }
+}
+
 // Waits until the socket is ready for `events`; false when the deadline passed first.
-bool FtpChannel::waitReady(const Socket& socket, short events,
-                           std::optional<Clock::time_point> deadline) {
+bool FtpChannel::waitReady(const Socket& socket, short events, Clock::time_point deadline) {
     pollfd fd{socket.fd(), events, 0};
     return waitFor({&fd, 1}, deadline);
 }
 
 // Polls in slices and gives the caller its turn after each; true as soon as one of `fds` is
-// ready, false when the deadline passed first. A wait without a deadline of its own ends by
-// the no-progress limit, when one is set.
-bool FtpChannel::waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline) {
-    const std::optional<Clock::time_point> end = deadline ? deadline : stallDeadline();
+// ready, false when the deadline passed first.
+bool FtpChannel::waitFor(std::span<pollfd> fds, Clock::time_point deadline) {
     for (;;) {
-        const std::optional<std::chrono::milliseconds> slice = sliceUntil(end);
-        if (!slice && deadline) {
-            return false;
-        }
+        const std::optional<std::chrono::milliseconds> slice = sliceUntil(deadline);
         if (!slice) {
-            throw stalled();
+            return false;
         }
         if (pollSlice(fds, *slice)) {
             return true;
         }
     }
-}
-
-std::optional<FtpChannel::Clock::time_point> FtpChannel::stallDeadline() const {
-    if (!noProgressLimit_) {
-        return std::nullopt;
-    }
-    return Clock::now() + *noProgressLimit_;
 }
 
 // One poll of at most `slice`, then the caller's turn; true when one of `fds` is ready.
@@ -269,8 +326,8 @@ bool FtpChannel::pollSlice(std::span<pollfd> fds, std::chrono::milliseconds slic
 }
 
 Error FtpChannel::stalled() const {
-    return errorText("Server neodpovídá déle než " + std::to_string(noProgressLimit_->count()) +
-                     " s.");
+    return errorText("Server neodpovídá déle než " + std::to_string(waitLimit_.count()) + " s.")
+        .namingCause();
 }
 
 // Gives the caller its turn. When the caller asks for a stop, or has stopped the connection

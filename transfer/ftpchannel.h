@@ -6,8 +6,11 @@
 // a login, an upload and a listing.
 //
 // Every wait is cut into slices of at most 10 ms, each followed by the caller's turn: the
-// Idle runs, and a stop it asks for (or a stop() from inside it) makes the wait fail. With a
-// no-progress limit set, a wait in which no byte moves for that long fails as well.
+// Idle runs, and a stop it asks for (or a stop() from inside it) makes the wait fail. Every
+// wait also has a deadline, set when it begins and never moved by a byte that arrives: a
+// reply (all its lines), a listing, the server's data connection must be complete within the
+// wait limit, and an upload must bring each further block to the server within it. A wait
+// that passes its deadline fails with "Server neodpovídá déle než N s.".
 
 #include "base/error.h"
 #include "base/idle.h"
@@ -36,7 +39,7 @@ public:
     void setIdle(Idle* idle) { idle_ = idle; }
     void setObserver(TransferObserver* observer) { observer_ = observer; }
     void setConnectTimeout(std::chrono::milliseconds limit) { connectTimeout_ = limit; }
-    void setNoProgressLimit(std::optional<std::chrono::seconds> limit) { noProgressLimit_ = limit; }
+    void setWaitLimit(std::chrono::seconds limit) { waitLimit_ = limit; }
 
     bool isOpen() const { return control_.isOpen(); }
     // Whether an operation runs, so that another one started from inside the Idle is refused.
@@ -59,9 +62,15 @@ public:
     // of the control connection's peer. A reply that comes instead (425 and the like) means
     // the server has given up.
     void acceptData();
-    // Writes `bytes` in blocks of kBlockSize, each followed by its notification and the
-    // caller's turn; returns the new count of bytes sent.
-    std::int64_t sendData(std::string_view bytes, std::int64_t sentBefore);
+    // An upload of `size` bytes begins: notifies its beginning and starts counting.
+    void beginUpload(std::int64_t size);
+    // Writes `bytes` in blocks of kBlockSize, each followed by the caller's turn. The
+    // notifications count what the server has received: the bytes written less those still
+    // in the send queue, so that a progress display reaches the end only when the server does.
+    void sendData(std::string_view bytes);
+    // After the last block: waits, still notifying, until the server has received every byte
+    // or a reply comes first.
+    void drainData();
     // Receives the data connection's bytes until the server closes it; Error when they
     // exceed `maxBytes`.
     std::string receiveData(std::size_t maxBytes);
@@ -76,17 +85,30 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The bytes of the running upload: written to the data connection, and received by the
+    // server as far as the last look at the send queue told.
+    struct Upload {
+        std::int64_t written = 0;
+        std::int64_t received = 0;
+        std::int64_t receivedAtDeadline = 0; // when the deadline was last set
+        Clock::time_point deadline;
+    };
+
     FtpReply readReply();
-    void receiveReplyBytes(std::optional<Clock::time_point> deadline = std::nullopt);
+    bool receiveReplyBytes(Clock::time_point deadline);
     bool fromControlPeer(const Socket& data) const;
     void sendAll(Socket& socket, std::string_view bytes);
     void connectWithin(Socket& target, const sockaddr_in& address);
     void notifyBlock(TransferDirection direction, std::int64_t bytesSoFar);
 
-    bool waitReady(const Socket& socket, short events,
-                   std::optional<Clock::time_point> deadline = std::nullopt);
-    bool waitFor(std::span<pollfd> fds, std::optional<Clock::time_point> deadline);
-    std::optional<Clock::time_point> stallDeadline() const;
+    void sendBlock(std::string_view block);
+    std::int64_t trackUpload();
+    bool uploadSlice(std::span<pollfd> fds);
+
+    Clock::time_point waitDeadline() const { return Clock::now() + waitLimit_; }
+    void awaitReady(const Socket& socket, short events, Clock::time_point deadline);
+    bool waitReady(const Socket& socket, short events, Clock::time_point deadline);
+    bool waitFor(std::span<pollfd> fds, Clock::time_point deadline);
     bool pollSlice(std::span<pollfd> fds, std::chrono::milliseconds slice);
     void yieldTurn();
     Error stalled() const;
@@ -99,7 +121,8 @@ private:
     Idle* idle_ = nullptr;
     TransferObserver* observer_ = nullptr;
     std::chrono::milliseconds connectTimeout_{0};
-    std::optional<std::chrono::seconds> noProgressLimit_;
+    std::chrono::seconds waitLimit_{0};
+    Upload upload_;
     std::array<char, kBlockSize> receiveBuffer_{};
 };
 

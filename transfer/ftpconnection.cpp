@@ -114,12 +114,12 @@ void openListingData(FtpChannel& channel, bool passive, const std::string& path)
 }
 
 void sendFile(FtpChannel& channel, LocalFile& source) {
-    channel.notifyBegin(TransferDirection::Write, static_cast<std::int64_t>(source.size()));
+    channel.beginUpload(static_cast<std::int64_t>(source.size()));
     std::vector<char> buffer(kFileChunk);
-    std::int64_t total = 0;
     while (const std::size_t count = source.read(buffer.data(), buffer.size())) {
-        total = channel.sendData({buffer.data(), count}, total);
+        channel.sendData({buffer.data(), count});
     }
+    channel.drainData();
     channel.closeData();
 }
 
@@ -149,6 +149,7 @@ FtpReply readCompletion(FtpChannel& channel) {
 FtpConnection::FtpConnection()
     : channel_(std::make_unique<FtpChannel>()) {
     channel_->setConnectTimeout(kDefaultConnectTimeout);
+    channel_->setWaitLimit(kDefaultWaitLimit);
 }
 
 FtpConnection::~FtpConnection() = default;
@@ -165,8 +166,8 @@ void FtpConnection::setConnectTimeout(std::chrono::milliseconds limit) {
     channel_->setConnectTimeout(limit);
 }
 
-void FtpConnection::setNoProgressLimit(std::optional<std::chrono::seconds> limit) {
-    channel_->setNoProgressLimit(limit);
+void FtpConnection::setWaitLimit(std::chrono::seconds limit) {
+    channel_->setWaitLimit(limit);
 }
 
 bool FtpConnection::isConnected() const {

@@ -75,7 +75,7 @@ bool downloadToFile(const std::string& url, const std::filesystem::path& file,
         return false;
     }
     try {
-        writeFile(file, response.body);
+        writeFile(file, response.body, FileReaders::OwnerOnly);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -22,8 +22,9 @@ struct HttpResponse {
 // GET of `url`. Throws nothing: a failure leaves status 0 and says why in `error`.
 HttpResponse httpGet(const std::string& url, std::chrono::milliseconds limit = kHttpTimeLimit);
 
-// Downloads `url` into `file` (replacing it whole). True when the server answered with a 2xx
-// status and the file was written; on false `file` is untouched.
+// Downloads `url` into `file` (replacing it whole), readable by its owner alone: the one
+// download of the program is the photo host's credentials file. True when the server
+// answered with a 2xx status and the file was written; on false `file` is untouched.
 bool downloadToFile(const std::string& url, const std::filesystem::path& file,
                     std::chrono::milliseconds limit = kHttpTimeLimit);
 

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netdb.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
@@ -121,6 +122,14 @@ std::optional<std::size_t> Socket::receive(char* data, std::size_t size) {
             throwSystemError("Chyba spojení se serverem", errno);
         }
     }
+}
+
+std::size_t Socket::unacknowledgedBytes() const {
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(queued);
 }
 
 sockaddr_in Socket::localAddress() const {

@@ -40,6 +40,9 @@ public:
     // Receives what has arrived without waiting: the count, 0 at the end of the stream,
     // nothing when no data waits.
     std::optional<std::size_t> receive(char* data, std::size_t size);
+    // Bytes sent that the peer has not acknowledged yet (the send queue); 0 where the system
+    // cannot tell.
+    std::size_t unacknowledgedBytes() const;
 
     sockaddr_in localAddress() const;
     sockaddr_in peerAddress() const;

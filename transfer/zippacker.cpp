@@ -122,39 +122,8 @@ fs::path temporaryDirectory(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno != EINTR) {
-            return false;
-        }
-        if (written > 0) {
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
-    }
-    return true;
-}
-
-// Copies the open file `from` into `to`: 0, or the error number of the call that failed.
-int copyBytes(int from, int to) {
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got == 0) {
-            return 0;
-        }
-        if (got < 0 && errno != EINTR) {
-            return errno;
-        }
-        if (got > 0 && !writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
-            return errno;
-        }
-    }
-}
-
 // Copies `from` into the open file `to` and closes it: 0, or the error number of the first
-// call that failed. (std::filesystem::copy_file reports a full disk as an I/O error.)
+// call that failed.
 int copyAndClose(const fs::path& from, int to) {
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     int error = source < 0 ? errno : copyBytes(source, to);
@@ -213,6 +182,9 @@ public:
 
 private:
     [[noreturn]] void fail(const fs::path& directory, int error) const {
+        if (isDiskFull(error)) {
+            throw writeError({}, directory, error); // the folder of the backup is full
+        }
         throw systemError(cp1250::fromUtf8("Nelze vytvořit zálohu archivu ") + shownPath(archive_) +
                               cp1250::fromUtf8(" v adresáři ") + shownPath(directory),
                           error);
@@ -252,8 +224,13 @@ std::string libzipReason(int code) {
                 reason + ".");
 }
 
+// A full disk names itself, the archive being its file.
 [[noreturn]] void failPacking(const fs::path& file, const fs::path& archive, zip_t* zip) {
-    failPacking(file, archive, reasonOf(zip_get_error(zip)));
+    zip_error_t* error = zip_get_error(zip);
+    if (zip_error_system_type(error) == ZIP_ET_SYS && isDiskFull(zip_error_code_system(error))) {
+        throw writeError({}, archive, zip_error_code_system(error));
+    }
+    failPacking(file, archive, reasonOf(error));
 }
 
 struct ZipDiscard {

@@ -63,10 +63,14 @@ void listPhotoHostStep(const RunState& state, const PhotoHostNames& names,
     const BusyCursor busy(feedback);
     FtpConnection connection;
     connection.setIdle(&feedback);
+    connection.setWaitLimit(state.serverWaitLimit);
     connectPhotoHost(connection, listingLogin(state, names), feedback);
-    if (!writeHostPhotoList(connection, names.clientName, settings.downloadPhotos,
-                            programFile(state, kHostPhotoListFileName))) {
-        feedback.warn(warningTitle(), photoHostListingWarning(), TextAlign::Right);
+    try {
+        writeHostPhotoList(connection, names.clientName, settings.downloadPhotos,
+                           programFile(state, kHostPhotoListFileName));
+    } catch (const Error& error) {
+        feedback.warn(warningTitle(), photoHostListingWarning() + causeLine(error),
+                      TextAlign::Right);
     }
 }
 

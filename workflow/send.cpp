@@ -147,8 +147,8 @@ SendOutcome Send::upload(const SendSettings& settings) {
     const UploadStepEnd stepEnd(view_);
     try {
         deliver(files);
-    } catch (const std::exception&) {
-        fail(files);
+    } catch (const std::exception& error) {
+        fail(files, error);
         return SendOutcome::Failed;
     }
     return announceStored(files, settings);
@@ -225,15 +225,16 @@ bool Send::importAnswered(const ImportAnswer& answer) {
     return reportImportAnswer(feedback_, answer);
 }
 
-// Every failure after the connect: prg.ddd goes, the user is warned (the error's own text is
-// not shown), and the connection is closed so that the next send does not meet "Already
-// connected.".
-void Send::fail(const SendFiles& files) {
+// Every failure after the connect: prg.ddd goes, the user is warned, and the connection is
+// closed so that the next send does not meet "Already connected.". The error's own text is
+// shown only where it names a cause the dealer can see to (a full disk, a silent server).
+void Send::fail(const SendFiles& files, const std::exception& error) {
     journal_.failed();
     removeFeed(files);
     ftp_.disconnect();
     feedback_.warn(warningTitle(), text("Při přenosu na server Kobrenta došlo k chybě, přenos "
-                                        "zopakujte později"));
+                                        "zopakujte později") +
+                                       causeLine(error));
 }
 
 SendLock& Send::lockFor(const SendSettings& settings) {

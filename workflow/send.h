@@ -102,7 +102,7 @@ private:
     void store(const SendFiles& files);
     void confirmStoredSize(const SendFiles& files);
     SendOutcome announceStored(const SendFiles& files, const SendSettings& settings);
-    void fail(const SendFiles& files);
+    void fail(const SendFiles& files, const std::exception& error);
     SendLock& lockFor(const SendSettings& settings);
 
     Feedback& feedback_;

@@ -3,6 +3,7 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/paths.h"
+#include "base/textfile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -44,11 +45,35 @@ public:
     RegularFile& operator=(const RegularFile&) = delete;
 
     std::int64_t size() const { return info_.st_size; }
+    int descriptor() const { return fd_; }
 
 private:
     int fd_;
     struct stat info_ {};
 };
+
+Error copyError(const std::filesystem::path& source, const std::filesystem::path& target,
+                int error) {
+    return writeError(cp1250::fromUtf8("Soubor ") + shownPath(source) +
+                          cp1250::fromUtf8(" nelze zkopírovat do "),
+                      target, error);
+}
+
+// The copy's target, created or emptied. O_NONBLOCK: a FIFO in its place must not hold the
+// send; fstat then refuses it, as anything else that is no regular file.
+int openCopyTarget(const std::filesystem::path& source, const std::filesystem::path& target) {
+    const int fd =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw copyError(source, target, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw notARegularFile(target, info.st_mode);
+    }
+    return fd;
+}
 
 } // namespace
 
@@ -72,14 +97,14 @@ std::int64_t regularFileSize(const std::filesystem::path& file) {
 }
 
 void copyRegularFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const RegularFile checked(source);
-    std::error_code error;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (error) {
-        throw systemError(cp1250::fromUtf8("Soubor ") + shownPath(source) +
-                              cp1250::fromUtf8(" nelze zkopírovat do ") + shownPath(target),
-                          error.value());
+    const RegularFile input(source);
+    const int output = openCopyTarget(source, target);
+    int error = copyBytes(input.descriptor(), output);
+    if (::close(output) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        throw copyError(source, target, error);
     }
 }
 

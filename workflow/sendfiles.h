@@ -28,7 +28,8 @@ std::string sizeText(std::int64_t bytes, char decimalPoint);
 // not a regular file.
 std::int64_t regularFileSize(const std::filesystem::path& file);
 
-// Copies a regular file, replacing the destination; Error naming the file on any failure.
+// Copies a regular file, replacing the destination; Error naming the file on any failure (a
+// full disk names itself: writeError).
 void copyRegularFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
 } // namespace kobrenta

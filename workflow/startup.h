@@ -8,7 +8,9 @@
 #include "installation/directories.h"
 #include "installation/installationfiles.h"
 #include "installation/settings.h"
+#include "transfer/ftpconnection.h"
 
+#include <chrono>
 #include <string>
 
 namespace kobrenta {
@@ -22,6 +24,8 @@ struct RunState {
     SellerHeader sellerHeader;
     std::string photoHostPassword;
     Settings settings;
+    // How long any wait on an FTP server may last (tests shorten it).
+    std::chrono::seconds serverWaitLimit = FtpConnection::kDefaultWaitLimit;
 };
 
 // Reads the transfer mode, the client name and the seller header, fixes the directories,

@@ -477,6 +477,17 @@ TEST_F(BatchSend, AnImportErrorStatusFailsTheSend) {
     EXPECT_TRUE(fs::exists(stored()));
 }
 
+// The built-in FTP passwords never stand in the executable as text: a look at its bytes (or
+// strings(1)) finds none of them.
+TEST(Executable, HoldsNoBuiltInPasswordAsText) {
+    const std::string executable = readBytes(KOBRENTA_PROGRAM_FILE);
+    ASSERT_GT(executable.size(), 100'000u);
+    for (const std::string& password : {builtin::fixedFtpPassword(), builtin::defaultFtpPassword(),
+                                        builtin::photoHostPassword()}) {
+        EXPECT_EQ(executable.find(password), std::string::npos) << password;
+    }
+}
+
 // The dealer's program may start this one twice: the two loads take the table one after the
 // other, so neither appends a vehicle the other has appended.
 TEST_F(BatchLoad, TwoLoadsStartedTogetherAppendNoVehicleTwice) {

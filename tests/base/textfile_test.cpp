@@ -66,7 +66,8 @@ TEST(TextFile, MissingFileOrDirectory) {
 
 // Every write that fails says so by an Error that names the file, and leaves the old file as
 // it was: a file that cannot be created (its "directory" is a regular file), a write that
-// runs out of room, and a device in place of the file (the rename would replace it).
+// runs out of room (a full disk names itself), and a device in place of the file (the rename
+// would replace it).
 TEST(TextFile, AFailedWriteIsAnErrorAndKeepsTheOldFile) {
     TempDir dir;
     const fs::path blocker = dir.write("soubor", "x");
@@ -79,7 +80,7 @@ TEST(TextFile, AFailedWriteIsAnErrorAndKeepsTheOldFile) {
         std::string reason;
     } cases[] = {
         {"parent is a file", blocker / "x.txt", "a", "Nelze vytvořit soubor"},
-        {"out of room", old, large, "Nelze zapsat soubor"},
+        {"out of room", old, large, "Na disku není dost místa: "},
         {"a device", "/dev/full", "a", "je to zařízení"},
     };
     for (const auto& c : cases) {

@@ -268,8 +268,8 @@ TEST_F(FeedWriterTest, FeedThatCannotBeWrittenIsAnErrorAndTheOldOneStays) {
 namespace {
 
 // A disk that fills up while the feed is written: the file size limit makes a write fail
-// half-way (EFBIG), in a child process of its own. The error ends the writer, the older
-// prg.ddd stays whole and no temporary file is left behind.
+// half-way (EFBIG), in a child process of its own. The error, which names the full disk and
+// the file, ends the writer; the older prg.ddd stays whole and no temporary file is left.
 TEST_F(FeedWriterTest, DiskFullHalfWayKeepsTheOldFeed) {
     writeBytes(dir / kFeedFileName, "old feed");
     addCar({{"CJ", "BIG"},
@@ -285,7 +285,7 @@ TEST_F(FeedWriterTest, DiskFullHalfWayKeepsTheOldFeed) {
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             clean = clean && !entry.path().filename().string().starts_with("prg.ddd.");
         }
-        return clean && error.starts_with(cp("Nelze zapsat do souboru "));
+        return clean && error == cp("Na disku není dost místa: ") + (dir / kFeedFileName).string();
     };
     EXPECT_EXIT(std::exit(fullDisk() ? 0 : 1), testing::ExitedWithCode(0), "");
 }

@@ -107,8 +107,7 @@ TEST_F(HostListingTest, ListsTheDealersPhotosUpperCased) {
         FtpLogin active = login();
         active.passive = passive;
         connection.connect(active);
-        ASSERT_TRUE(
-            writeHostPhotoList(connection, "Auto Praha", true, local / kHostPhotoListFileName));
+        writeHostPhotoList(connection, "Auto Praha", true, local / kHostPhotoListFileName);
         EXPECT_FALSE(connection.isConnected());
         EXPECT_EQ(listed(),
                   (std::vector<std::string>{"AUTO-7.JPG", "IMG_01.JPG", "IMG_01_MAX.JPG"}));
@@ -119,8 +118,7 @@ TEST_F(HostListingTest, DownloadOffGivesAnEmptyList) {
     local.write(kHostPhotoListFileName, "OLD.JPG\r\n");
     FtpConnection connection;
     connection.connect(login());
-    ASSERT_TRUE(
-        writeHostPhotoList(connection, "Auto Praha", false, local / kHostPhotoListFileName));
+    writeHostPhotoList(connection, "Auto Praha", false, local / kHostPhotoListFileName);
     EXPECT_EQ(readBytes(local / kHostPhotoListFileName), "");
     EXPECT_FALSE(connection.isConnected());
 }
@@ -132,20 +130,50 @@ TEST_F(HostListingTest, FailedListingKeepsTheOldListAndCloses) {
         const char* name;
         std::string client;
         fs::path listFile;
+        std::string error; // its start
+        rlim_t room = RLIM_INFINITY;
     };
-    fs::create_directories(local / "blocked" / kHostPhotoListFileName);
+    const fs::path blocked = local / "blocked" / kHostPhotoListFileName;
+    fs::create_directories(blocked);
     const std::vector<Case> cases = {
-        {"no such directory on the host", "Nobody", file},
-        {"list file cannot be written", "Auto Praha", local / "blocked" / kHostPhotoListFileName},
+        {"no such directory on the host", "Nobody", file, "550 "},
+        {"list file cannot be written", "Auto Praha", blocked, cp("Nelze zapsat soubor ")},
+        // A full disk names itself (the file size limit stands in for it).
+        {"disk full", "Auto Praha", file, cp("Na disku není dost místa: ") + file.string(), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FtpConnection connection;
         connection.connect(login());
-        EXPECT_FALSE(writeHostPhotoList(connection, c.client, true, c.listFile));
+        std::string error;
+        {
+            const test::FileSizeLimit limit(c.room);
+            error = errorOf([&] { writeHostPhotoList(connection, c.client, true, c.listFile); });
+        }
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
         EXPECT_FALSE(connection.isConnected());
         EXPECT_EQ(readBytes(file), "OLD.JPG\r\n");
     }
 }
 
 } // namespace
+
+// A photo host that stops sending its listing half-way fails it by the wait limit: an error
+// that names its cause, which the listing's warning then shows. The old list stays.
+TEST(HostListingLimit, AStalledListingEndsByTheWaitLimitNamingIt) {
+    TempDir local;
+    const fs::path file = local.write(kHostPhotoListFileName, "OLD.JPG\r\n");
+    ServerProcess stalled("scripted_ftp_server.py", {"stall_listing"});
+    FtpConnection connection;
+    connection.setWaitLimit(1s);
+    connection.connect({stalled.host(), "photos", "secret", true});
+    std::string cause;
+    try {
+        writeHostPhotoList(connection, "Auto Praha", true, file);
+    } catch (const Error& error) {
+        cause = causeLine(error);
+    }
+    EXPECT_EQ(cause, "\n" + cp("Server neodpovídá déle než 1 s."));
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_EQ(readBytes(file), "OLD.JPG\r\n");
+}

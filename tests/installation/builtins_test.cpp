@@ -27,3 +27,10 @@ TEST(Builtins, ValuesStayOnOneLine) {
     EXPECT_EQ(builtin::kSettingsPasswordKey.size(), 3u);
     EXPECT_NE(builtin::fixedFtpPassword(), builtin::defaultFtpPassword());
 }
+
+// The executable hides the passwords (tests/app checks that it holds no plain copy); the
+// values stay those that installations and the ad server's accounts know.
+TEST(Builtins, HiddenPasswordsKeepTheirValues) {
+    EXPECT_EQ(builtin::fixedFtpPassword(), "Kb7-rEnt9x");
+    EXPECT_EQ(builtin::defaultFtpPassword(), "vz8Qm2pL4x");
+}

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/textfile.h"
 #include "serverprocess.h"
+#include "tests/support/standinserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
 #include "transfer/ftpconnection.h"
@@ -145,7 +146,8 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Modes, FtpRealServer, testing::Values(true, false),
                          [](const auto& mode) { return mode.param ? "Passive" : "Active"; });
 
-TEST_P(FtpRealServer, StoresFilesWholeInBlocksOfAtMost1024Bytes) {
+// The notifications count what the server has received, growing, up to the whole file.
+TEST_P(FtpRealServer, StoresFilesWholeAndNotifiesWhatTheServerReceived) {
     for (const std::size_t size : {0, 1, 1023, 1024, 1025, 2048, 2049, 3 * 1024 * 1024 + 17}) {
         RecordingObserver observer;
         connection.setObserver(&observer);
@@ -153,11 +155,10 @@ TEST_P(FtpRealServer, StoresFilesWholeInBlocksOfAtMost1024Bytes) {
 
         using Begin = std::pair<TransferDirection, std::int64_t>;
         EXPECT_EQ(observer.begins, (std::vector<Begin>{{TransferDirection::Write, size}}));
-        ASSERT_EQ(observer.blocks.size(), (size + 1023) / 1024) << size;
+        EXPECT_EQ(observer.blocks.empty(), size == 0) << size;
         std::int64_t before = 0;
         for (const auto bytes : observer.blocks) {
             EXPECT_GT(bytes, before);
-            EXPECT_LE(bytes - before, 1024);
             before = bytes;
         }
         EXPECT_EQ(before, static_cast<std::int64_t>(size));
@@ -262,15 +263,19 @@ TEST_P(FtpRealServer, AStopRequestedDuringTheUploadEndsItAsAFailure) {
     RecordingObserver observer;
     connection.setObserver(&observer);
     ScriptedIdle idle;
+    std::optional<std::size_t> notifiedAtStop;
     idle.stopWhen = [&] {
-        return !observer.blocks.empty() && observer.blocks.back() >= 100 * 1024;
+        if (!notifiedAtStop && !observer.blocks.empty() && observer.blocks.back() >= 100 * 1024) {
+            notifiedAtStop = observer.blocks.size();
+        }
+        return notifiedAtStop.has_value();
     };
     connection.setIdle(&idle);
     connection.connect(login());
     EXPECT_EQ(errorOf([&] { connection.store(localFile(randomBytes(2 << 20)), "prg.zip"); }),
               kStopped);
     EXPECT_FALSE(connection.isConnected());
-    EXPECT_EQ(observer.blocks.back(), 100 * 1024); // nothing was sent after the stop
+    EXPECT_EQ(observer.blocks.size(), notifiedAtStop); // nothing moved after the stop
 
     connection.setIdle(nullptr);
     storeAndCheck(randomBytes(10000), "prg.zip");
@@ -322,23 +327,31 @@ TEST(FtpScriptedServer, OverlongRepliesFail) {
     }
 }
 
-// A run that nobody watches must end however the server misbehaves: with the no-progress
-// limit set, silence at any step fails the operation and closes the connection.
-TEST(FtpScriptedServer, SilenceAtAnyStepEndsByTheNoProgressLimit) {
+// No wait lasts for ever, however the server misbehaves: silence at any step fails the
+// operation by the wait limit and closes the connection. So does a server that drips: a
+// reply must be whole within the limit (all its lines), a listing complete, and each further
+// block of an upload received; bytes that trickle in meanwhile do not move the limit on.
+TEST(FtpScriptedServer, SilenceOrDrippingAtAnyStepEndsByTheWaitLimit) {
+    enum Step { Login, Upload, Listing, Size };
     enum Moved { Nothing, Some, All }; // of the data, when the wait ended
     const struct {
         std::string scenario;
         bool passive;
-        bool listing; // a listing instead of an upload
+        Step step;
         Moved moved;
     } cases[] = {
-        {"silent", true, false, Nothing},       // no greeting after accepting
-        {"silent_user", true, false, Nothing},  // no reply to USER
-        {"silent_stor", true, false, Nothing},  // no 150 to STOR
-        {"stall_data", true, false, Some},      // stops reading in the middle of the upload
-        {"no_completion", true, false, All},    // no 226 after the upload
-        {"silent_port", false, false, Nothing}, // never opens the data connection (active)
-        {"stall_listing", true, true, Some},    // stops sending in the middle of the listing
+        {"silent", true, Login, Nothing},        // no greeting after accepting
+        {"silent_user", true, Login, Nothing},   // no reply to USER
+        {"silent_stor", true, Upload, Nothing},  // no 150 to STOR
+        {"stall_data", true, Upload, Some},      // stops reading in the middle of the upload
+        {"no_completion", true, Upload, All},    // no 226 after the upload
+        {"silent_port", false, Upload, Nothing}, // never opens the data connection (active)
+        {"stall_listing", true, Listing, Some},  // stops sending in the middle of the listing
+        {"drip_greeting", true, Login, Nothing}, // greeting lines that never end the greeting
+        {"drip_size", true, Size, Nothing},      // the SIZE reply a byte every 0.25 s
+        {"drip_completion", true, Upload, All},  // the 226 so
+        {"drip_listing", true, Listing, Some},   // the listing so
+        {"drip_data", true, Upload, Some},       // reads the upload a byte every 0.05 s
     };
     const std::int64_t size = 32 << 20; // more than the socket buffers hold
     TempDir local;
@@ -349,16 +362,20 @@ TEST(FtpScriptedServer, SilenceAtAnyStepEndsByTheNoProgressLimit) {
         FtpConnection connection;
         RecordingObserver observer;
         connection.setObserver(&observer);
-        connection.setNoProgressLimit(std::chrono::seconds(1));
+        connection.setWaitLimit(std::chrono::seconds(1));
+        const auto start = std::chrono::steady_clock::now();
         const std::string error = errorOf([&] {
             connection.connect(scriptedLogin(server, c.passive));
-            if (c.listing) {
-                connection.listNames("Obr");
-            } else {
+            if (c.step == Upload) {
                 connection.store(file, "prg.zip");
+            } else if (c.step == Listing) {
+                connection.listNames("Obr");
+            } else if (c.step == Size) {
+                connection.size("prg.zip");
             }
         });
         EXPECT_EQ(error, cp("Server neodpovídá déle než 1 s.")) << c.scenario;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.scenario;
         EXPECT_FALSE(connection.isConnected()) << c.scenario;
         const std::int64_t moved = observer.blocks.empty() ? 0 : observer.blocks.back();
         EXPECT_EQ(moved == 0 ? Nothing : moved == size ? All : Some, c.moved) << c.scenario;
@@ -593,4 +610,52 @@ TEST(FtpConnectTimeout, AConnectThatNeverCompletesTimesOut) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_GT(idleCalls, 1);
     EXPECT_FALSE(connection.isConnected());
+}
+
+// --- Against the stand-in ad server, reading slowly ------------------------------------------
+
+namespace {
+
+// What the server has stored whenever the upload notifies.
+struct ServerSideObserver : TransferObserver {
+    explicit ServerSideObserver(fs::path file)
+        : stored(std::move(file)) {}
+    void transferBegins(TransferDirection, std::int64_t) override {}
+    void blockDone(TransferDirection, std::int64_t bytesSoFar) override {
+        std::error_code missing;
+        const auto onServer = static_cast<std::int64_t>(fs::file_size(stored, missing));
+        seen.emplace_back(bytesSoFar, missing ? 0 : onServer);
+    }
+    fs::path stored;
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen; // notified, stored on the server
+};
+
+} // namespace
+
+// The amount counts what the server has received, not what the system's send buffer has
+// swallowed: while the server has stored less than half of the archive, the amount stays
+// below 60 %, and it reaches the whole archive only at the end.
+TEST(FtpStandInServer, TheAmountFollowsWhatTheServerHasReceived) {
+    TempDir root;
+    writeBytes(root.path() / "accounts.txt", "dealer\tsecret\tupload\n");
+    const test::StandInServer server(root.path(), {"--throttle", "400000"});
+    TempDir local;
+    const std::int64_t size = 1 << 20;
+    writeBytes(local.path() / "prg.zip", randomBytes(size));
+    ServerSideObserver observer(root.path() / "ftp/upload/prg.zip");
+    FtpConnection connection;
+    connection.setObserver(&observer);
+    connection.connect({server.ftpHost(), "dealer", "secret", true});
+    connection.store(local.path() / "prg.zip", "prg.zip");
+
+    ASSERT_FALSE(observer.seen.empty());
+    EXPECT_EQ(observer.seen.back().first, size);
+    std::size_t beforeHalf = 0;
+    for (const auto& [notified, stored] : observer.seen) {
+        if (stored < size / 2) {
+            ++beforeHalf;
+            EXPECT_LT(notified, size * 6 / 10) << "stored " << stored;
+        }
+    }
+    EXPECT_GT(beforeHalf, 10u);
 }

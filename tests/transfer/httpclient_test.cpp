@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kobrenta;
@@ -43,9 +44,15 @@ protected:
     ServerProcess server{"http_server.py", {served.path().string()}};
 };
 
-TEST_F(HttpTest, DownloadsFileWhole) {
+// The download is the photo host's credentials file: for its owner's eyes only, even where
+// an older copy was readable by all.
+TEST_F(HttpTest, DownloadsFileWholeReadableByItsOwnerOnly) {
+    ::chmod(local.write("Tebla_info.zip", "old").c_str(), 0644);
     ASSERT_TRUE(downloadToFile(url("/config/Tebla.zip"), local / "Tebla_info.zip"));
     EXPECT_EQ(readBytes(local / "Tebla_info.zip"), content);
+    struct stat info {};
+    ASSERT_EQ(::stat((local / "Tebla_info.zip").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(HttpTest, FailedDownloadLeavesFileAlone) {

@@ -7,8 +7,9 @@ receives is printed as "> COMMAND", every upload as "# received N bytes". It end
 is killed or after LIFETIME seconds.
 
 Some scenarios misbehave as a hostile or broken server would: they go silent at one step,
-send without end, or (in active mode) let a stranger at 127.0.0.2 connect to the client's
-data port before the server does."""
+send without end, drip a reply or the listing one byte at a time (or read the upload so),
+or (in active mode) let a stranger at 127.0.0.2 connect to the client's data port before
+the server does."""
 
 import argparse
 import signal
@@ -64,6 +65,14 @@ SCENARIOS = {
     "size502": {"SIZE": "502 Command not implemented."},
     "size550": {"SIZE": "550 No such file."},
     "size_garbage": {"SIZE": "213 about 3 kB"},
+    # A byte every so many seconds: each line of the greeting comes whole, the greeting never
+    # ends; the other replies and the listing come whole after a few seconds.
+    "drip_greeting": {"greeting": None, "endless": b"220-Still greeting.\r\n", "drip": 0.02},
+    "drip_size": {"drip": 0.25, "drip_keys": ["SIZE"]},
+    "drip_completion": {"drip": 0.25, "drip_keys": ["completion"]},
+    "drip_listing": {"drip": 0.25, "drip_keys": ["listing"]},
+    # Reads the upload a byte every 0.05 s.
+    "drip_data": {"drip": 0.05, "drip_keys": ["data"]},
 }
 
 
@@ -83,13 +92,24 @@ class Session:
     def reply(self, key):
         text = self.scenario.get(key, DEFAULTS.get(key))
         if text is not None:
-            self.control.sendall(text.encode("latin-1") + b"\r\n")
+            self.send(self.control, key, text.encode("latin-1") + b"\r\n")
+
+    def drips(self, key):
+        return key in self.scenario.get("drip_keys", ()) or key == "endless"
+
+    def send(self, connection, key, data):
+        if not self.drips(key) or "drip" not in self.scenario:
+            connection.sendall(data)
+            return
+        for byte in data:
+            connection.sendall(bytes([byte]))
+            time.sleep(self.scenario["drip"])
 
     def run(self):
         self.reply("greeting")
         if "endless" in self.scenario:
             while True:
-                self.control.sendall(self.scenario["endless"])
+                self.send(self.control, "endless", self.scenario["endless"])
         for raw in self.reader:
             line = raw.decode("latin-1").rstrip("\r\n")
             self.line = line
@@ -138,8 +158,10 @@ class Session:
         self.reply("STOR")
         data = self.data_connection()
         received = 0
-        while chunk := data.recv(65536):
+        while chunk := data.recv(1 if self.drips("data") else 65536):
             received += len(chunk)
+            if self.drips("data"):
+                time.sleep(self.scenario["drip"])
             if received >= self.scenario.get("stall_after", received + 1):
                 self.stall()
         data.close()
@@ -164,7 +186,7 @@ class Session:
         names = b"IMG_000001.JPG\r\n" * (1024 * 1024 // 16)
         for _ in range(self.scenario.get("listing_megabytes", 0)):
             data.sendall(names)
-        data.sendall(listing)
+        self.send(data, "listing", listing)
         data.close()
         self.reply("completion")
 

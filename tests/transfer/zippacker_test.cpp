@@ -433,8 +433,8 @@ std::string noise(std::size_t size) {
     return bytes;
 }
 
-// No space left on the archive's disk: the archive stays byte for byte as it was, and a
-// missing one stays missing (not an empty archive of 22 bytes).
+// No space left on the archive's disk: the error names it, the archive stays byte for byte
+// as it was, and a missing one stays missing (not an empty archive of 22 bytes).
 TEST_F(ZipPackerTest, AFullDiskLeavesTheArchiveAsItWas) {
     const SmallTmpfs disk(dir.path() / "disk");
     if (!disk.mounted()) {
@@ -444,7 +444,7 @@ TEST_F(ZipPackerTest, AFullDiskLeavesTheArchiveAsItWas) {
     writeBytes(small, "<cars/>\r\n");
     const fs::path onDisk = dir.path() / "disk" / "prg.zip";
     const fs::path big = writeFeed("client.xml", noise(100'000));
-    const std::string full = cp1250::fromUtf8(": na disku není místo.");
+    const std::string full = cp1250::fromUtf8("Na disku není dost místa: ") + onDisk.string();
 
     for (const bool existed : {true, false}) {
         SCOPED_TRACE(existed ? "an archive" : "no archive");
@@ -456,7 +456,7 @@ TEST_F(ZipPackerTest, AFullDiskLeavesTheArchiveAsItWas) {
 
         const std::string error = test::errorOf([&] { (void)packer.pack(big, onDisk); });
 
-        EXPECT_EQ(error.substr(error.size() - full.size()), full) << error;
+        EXPECT_EQ(error, full);
         EXPECT_EQ(bytesOf(onDisk), before);
         const std::set<std::string> left = existed ? std::set<std::string>{"prg.zip", "small.xml"}
                                                    : std::set<std::string>{"small.xml"};
@@ -464,8 +464,8 @@ TEST_F(ZipPackerTest, AFullDiskLeavesTheArchiveAsItWas) {
     }
 }
 
-// The backup goes to the temporary directory; when it cannot be made there, the pack fails
-// with the copy's own reason and leaves the archive alone.
+// The backup goes to the temporary directory; when that is full, the pack fails naming it
+// and leaves the archive alone.
 TEST_F(ZipPackerTest, ABackupThatCannotBeMadeReportsItsOwnError) {
     const SmallTmpfs fullTmp(dir.path() / "fulltmp");
     if (!fullTmp.mounted()) {
@@ -479,9 +479,8 @@ TEST_F(ZipPackerTest, ABackupThatCannotBeMadeReportsItsOwnError) {
     const std::string error = test::errorOf([&] { (void)packer.pack(file, archive); });
 
     ::setenv("TMPDIR", tmp.c_str(), 1);
-    EXPECT_EQ(error, cp1250::fromUtf8("Nelze vytvořit zálohu archivu ") + archive.string() +
-                         cp1250::fromUtf8(" v adresáři ") + (dir.path() / "fulltmp").string() +
-                         cp1250::fromUtf8(": na disku není místo."));
+    EXPECT_EQ(error,
+              cp1250::fromUtf8("Na disku není dost místa: ") + (dir.path() / "fulltmp").string());
     EXPECT_TRUE(bytesOf(archive) == before);
     EXPECT_TRUE(fs::is_empty(dir.path() / "fulltmp"));
 }

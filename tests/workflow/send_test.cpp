@@ -6,11 +6,18 @@
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
 #include "transfer/zippacker.h"
+#include "workflow/feedstep.h"
 #include "workflow/importcall.h"
 #include "workflow/send.h"
+#include "workflow/startup.h"
 
 #include <QProcess>
+#include <arpa/inet.h>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <random>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kobrenta;
 using test::cp;
@@ -254,6 +261,118 @@ TEST_F(SendTest, AStopOrACancelledPackFailsTheSend) {
     EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
     EXPECT_EQ(test::readBytes(program + "prg.zip"), previous);
     EXPECT_FALSE(std::filesystem::exists(stored("auto centrum.zip")));
+}
+
+namespace {
+
+// A server that takes connections and never says a word: a socket on 127.0.0.1 that listens
+// and is never served (the system completes the connects itself).
+class SilentServer {
+public:
+    SilentServer()
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 8);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(random());
+    }
+    return bytes;
+}
+
+bool lockIsFree(const std::string& program) {
+    SendLock lock(program + "prg.lock");
+    return test::errorOf([&] { lock.acquire(); }) == "(no error)";
+}
+
+} // namespace
+
+// A photo host that takes the connection and never speaks ends the send by the wait limit,
+// before anything is sent: the listing's warning, then the error that names the limit. The
+// send lock is free again, and the next send goes through.
+TEST_F(SendTest, ASilentPhotoHostEndsTheSendByTheWaitLimit) {
+    test::StandInServer server(dir.path() / "server");
+    const SilentServer photoHost;
+    test::writeBytes(program + "Servery.ini",
+                     "[Foto]\r\nCredentialsUrl=http://" + server.httpHost() + "/none\r\n");
+    RunState state;
+    state.directories.program = program;
+    state.serverWaitLimit = std::chrono::seconds(1);
+    const PhotoHostNames names{photoHost.host(), "Auto Centrum"};
+    const auto listing = [&] { listPhotoHostStep(state, names, FeedSettings{}, feedback); };
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(test::errorOf([&] { send.send(settingsFor(server), 1, listing); }),
+              cp("Server neodpovídá déle než 1 s."));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(feedback.seen.back(), ">Varování ...|Nepodařilo se připojit k serveru Melvaron, "
+                                    "zkontrolujte připojení k internetu a znovu vyzkoušejte");
+    EXPECT_TRUE(lockIsFree(program));
+    EXPECT_EQ(send.send(settingsFor(server), 1, feedWriter()), SendOutcome::ImportOpened);
+}
+
+// An ad server that stops taking the archive (it reads 64 kB, then sleeps for minutes) ends
+// the upload by the wait limit through its failure path, whose warning names the limit.
+TEST_F(SendTest, AnUploadTheServerStopsTakingEndsByTheWaitLimit) {
+    test::StandInServer server(dir.path() / "server", {"--throttle", "100"});
+    ftp.setWaitLimit(std::chrono::seconds(1));
+    const auto bigFeed = [this] { test::writeBytes(program + "prg.ddd", randomBytes(8 << 20)); };
+    EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
+    EXPECT_EQ(feedback.seen.back(), "Varování ...|Při přenosu na server Kobrenta došlo k chybě, "
+                                    "přenos zopakujte později\nServer neodpovídá déle než 1 s.");
+    EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
+    EXPECT_FALSE(ftp.isConnected());
+    EXPECT_TRUE(lockIsFree(program));
+}
+
+// A full disk (here the file size limit) while the upload writes its working files names
+// itself in the failure warning: the feed's copy, then the archive. Nothing is uploaded.
+TEST_F(SendTest, AFullDiskNamesItself) {
+    test::StandInServer server(dir.path() / "server");
+    const std::string feed = randomBytes(20'000);
+    const struct {
+        const char* file;
+        rlim_t room;
+    } cases[] = {
+        {"auto centrum.xml", 4096},
+        {"prg.zip", feed.size()}, // the copy fits; the archive of random bytes is larger
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(program + "prg.zip");
+        test::writeBytes(program + "prg.ddd", feed);
+        SendOutcome outcome;
+        {
+            const test::FileSizeLimit limit(c.room);
+            outcome = send.upload(settingsFor(server));
+        }
+        EXPECT_EQ(outcome, SendOutcome::Failed);
+        EXPECT_EQ(feedback.seen.back(), "Varování ...|Při přenosu na server Kobrenta došlo k "
+                                        "chybě, přenos zopakujte později\nNa disku není dost "
+                                        "místa: " +
+                                            program + c.file);
+        EXPECT_FALSE(std::filesystem::exists(stored("auto centrum.zip")));
+    }
 }
 
 // The feed of a send with the given vehicle keys.
