@@ -43,6 +43,7 @@ public:
 
 void sendStep(ConsoleFeedback& console) {
     LoadedRun run = loadRun(console);
+    run.lock.reset(); // the send holds the lock itself
     FtpConnection ftp;
     ftp.setIdle(&console);
     ftp.setNoProgressLimit(FtpConnection::kDefaultNoProgressLimit);
