@@ -395,6 +395,7 @@ TEST_F(BatchFeed, StepsStopWhileASendRunsAndLeftoversGoAtTheNextStart) {
         test::writeBytes(prg / name, "left by a killed run");
     }
     std::optional<test::ForeignSendLock> send(std::in_place, prg / "prg.lock");
+    ASSERT_TRUE(send->held());
     const auto before = snapshot(root);
     for (const char* step : {"load", "feed", "preview"}) {
         const Outcome outcome = program({"CAR-EXP", "--batch", step});

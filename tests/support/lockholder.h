@@ -1,12 +1,12 @@
 #pragma once
 
 // Another program's send on the same installation: a process that holds the send lock file
-// (an exclusive flock) from its construction until it is destroyed.
+// (an exclusive flock) from its construction until it is destroyed; held() tells whether it
+// took it.
 
 #include <QProcess>
 #include <QString>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 namespace kobrenta::test {
 
@@ -18,7 +18,7 @@ public:
                         "import fcntl,sys,time\nf=open(sys.argv[1],'w')\n"
                         "fcntl.flock(f,fcntl.LOCK_EX)\nprint('held',flush=True)\ntime.sleep(60)",
                         QString::fromStdString(lockFile.string())});
-        EXPECT_TRUE(process_.waitForReadyRead(10'000)) << "the lock holder did not start";
+        held_ = process_.waitForReadyRead(10'000);
     }
     ~ForeignSendLock() {
         process_.kill();
@@ -27,8 +27,12 @@ public:
     ForeignSendLock(const ForeignSendLock&) = delete;
     ForeignSendLock& operator=(const ForeignSendLock&) = delete;
 
+    // Whether the process has taken the lock.
+    bool held() const { return held_; }
+
 private:
     QProcess process_;
+    bool held_ = false;
 };
 
 } // namespace kobrenta::test

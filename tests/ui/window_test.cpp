@@ -4,6 +4,7 @@
 #include "base/paths.h"
 #include "controls/vehiclegrid.h"
 #include "stock/exporttable.h"
+#include "tests/support/lockholder.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/uifixture.h"
 #include "ui/photodialog.h"
@@ -127,6 +128,7 @@ private slots:
     void switchingPagesWithoutFocusSavesNothing();
     void closingWithoutSaveButtonSavesNothing();
     void saveButtonSavesAndCloses();
+    void stepsRefuseWhileASendRuns();
 };
 
 void WindowTest::captionsAndNames() {
@@ -609,6 +611,25 @@ void WindowTest::saveButtonSavesAndCloses() {
     QCOMPARE(saved.userPassword, std::string("heslo1"));
     QVERIFY(saved.firstPhotoOnly);
     QCOMPARE(saved.selectionLimitText, std::string("150"));
+}
+
+// While a send of another program holds the lock, the window's commands that load the stock
+// or write the feed (or a part of it) stop with the send's text and write nothing.
+void WindowTest::stepsRefuseWhileASendRuns() {
+    DemoInstallation demo;
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    const auto program = demo.dir().path() / "demo" / "PRG";
+    const test::ForeignSendLock send(program / "prg.lock");
+    QVERIFY(send.held());
+    const auto marks = storedMarks(*window);
+    for (const char* command : {"Button2", "BitBtn2", "ButtonAktual", "ButtonFTP"}) {
+        feedback.errors.clear();
+        click(*window, command);
+        QCOMPARE(feedback.errors, std::vector<QString>{QString::fromUtf8("Odesílání už probíhá.")});
+    }
+    QVERIFY(!std::filesystem::exists(program / "prg.ddd"));
+    QVERIFY(storedMarks(*window) == marks);
 }
 
 QTEST_MAIN(WindowTest)

@@ -342,6 +342,7 @@ TEST(ImportCall, AddressUrlAndAnswer) {
 TEST(SendLock, ASecondProgramsSendFailsAtOnce) {
     test::TempDir dir;
     std::optional<test::ForeignSendLock> holder(std::in_place, dir / "prg.lock");
+    ASSERT_TRUE(holder->held());
 
     SendLock lock(dir / "prg.lock");
     EXPECT_EQ(test::errorOf([&] { lock.acquire(); }), cp("Odesílání už probíhá."));
