@@ -12,10 +12,6 @@
 namespace kobrenta {
 namespace {
 
-[[noreturn]] void refuse() {
-    throw errorText("Odesílání už probíhá.");
-}
-
 // The lock file opened and locked with `operation` (LOCK_EX or LOCK_SH); Error "Odesílání už
 // probíhá." when the lock is taken in a way that excludes it.
 int lockedFile(const std::filesystem::path& file, int operation) {
@@ -25,7 +21,7 @@ int lockedFile(const std::filesystem::path& file, int operation) {
     }
     if (::flock(fd, operation | LOCK_NB) != 0) {
         ::close(fd);
-        refuse();
+        throw errorText("Odesílání už probíhá.");
     }
     return fd;
 }
