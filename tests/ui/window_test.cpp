@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace kobrenta;
 using namespace kobrenta::test;
@@ -613,23 +614,33 @@ void WindowTest::saveButtonSavesAndCloses() {
     QCOMPARE(saved.selectionLimitText, std::string("150"));
 }
 
-// While a send of another program holds the lock, the window's commands that load the stock
-// or write the feed (or a part of it) stop with the send's text and write nothing.
+// While a send of another program holds the lock, the window's start and its commands that
+// load the stock or write the feed (or a part of it) stop with the send's text and write
+// nothing, not even the removal of the leftovers; once the send is over they work again.
 void WindowTest::stepsRefuseWhileASendRuns() {
     DemoInstallation demo;
+    const auto program = demo.dir().path() / "demo" / "PRG";
+    test::writeBytes(program / "prg.zip", "left by a killed run");
+    std::optional<test::ForeignSendLock> send(std::in_place, program / "prg.lock");
+    QVERIFY(send->held());
+    const QString refusal = QString::fromUtf8("Odesílání už probíhá.");
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
-    const auto program = demo.dir().path() / "demo" / "PRG";
-    const test::ForeignSendLock send(program / "prg.lock");
-    QVERIFY(send.held());
-    const auto marks = storedMarks(*window);
+    QCOMPARE(feedback.errors, std::vector<QString>{refusal});
+    QVERIFY(window->query() == nullptr);
     for (const char* command : {"Button2", "BitBtn2", "ButtonAktual", "ButtonFTP"}) {
         feedback.errors.clear();
         click(*window, command);
-        QCOMPARE(feedback.errors, std::vector<QString>{QString::fromUtf8("Odesílání už probíhá.")});
+        QCOMPARE(feedback.errors, std::vector<QString>{refusal});
     }
     QVERIFY(!std::filesystem::exists(program / "prg.ddd"));
-    QVERIFY(storedMarks(*window) == marks);
+    QVERIFY(std::filesystem::exists(program / "prg.zip"));
+
+    send.reset();
+    feedback.errors.clear();
+    click(*window, "Button2");
+    QVERIFY(feedback.errors.empty());
+    QVERIFY(window->query() != nullptr && window->query()->recordCount() > 0);
 }
 
 QTEST_MAIN(WindowTest)
