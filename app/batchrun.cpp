@@ -2,6 +2,7 @@
 
 #include "app/consolefeedback.h"
 #include "installation/directories.h"
+#include "workflow/leftovers.h"
 
 namespace kobrenta {
 namespace {
@@ -29,7 +30,9 @@ void printCounts(ConsoleFeedback& console, const StockCounts& counts, int select
 } // namespace
 
 LoadedRun loadRun(ConsoleFeedback& console) {
-    LoadedRun run{readStartFiles(programDirectory()), nullptr, {}};
+    LoadedRun run{readStartFiles(programDirectory()), nullptr, nullptr, {}};
+    run.lock = std::make_unique<StepLock>(run.state.directories.program);
+    removeLeftovers(run.state, *run.lock);
     loadStartSettings(run.state);
     tell(console, takeOverEarlierTable(run.state));
     run.stock = std::make_unique<OpenStock>(run.state);

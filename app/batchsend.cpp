@@ -41,6 +41,7 @@ public:
 
 void sendStep(ConsoleFeedback& console) {
     LoadedRun run = loadRun(console);
+    run.lock.reset(); // the send holds the lock itself
     FtpConnection ftp;
     ftp.setIdle(&console);
     ftp.setWaitLimit(run.state.serverWaitLimit);

@@ -173,6 +173,12 @@ std::string toUtf8(std::string_view text) {
     return out;
 }
 
+bool isUnassigned(char c) {
+    // Only there does a byte stand for the (C1 control) character of its own value.
+    const auto b = static_cast<std::uint8_t>(c);
+    return b >= 0x80 && b < 0xA0 && kHighHalf[b - 0x80] == b;
+}
+
 std::string fromCp852(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

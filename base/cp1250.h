@@ -17,6 +17,10 @@ std::string fromUtf8(std::string_view utf8);
 // control characters of the same value, so every byte survives the round trip.
 std::string toUtf8(std::string_view text);
 
+// The five bytes that windows-1250 leaves unassigned (0x81, 0x83, 0x88, 0x90, 0x98): a text
+// that holds one is no valid windows-1250, and a reader that converts it fails.
+bool isUnassigned(char c);
+
 // DOS code page 852 to windows-1250; box-drawing and other characters without a
 // windows-1250 form become "?".
 std::string fromCp852(std::string_view text);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,10 +94,14 @@ void requireRegularOrMissing(const std::filesystem::path& path) {
     }
 }
 
+constexpr std::string_view kTemporaryTag = ".tmp";
+
+// The temporary's name carries its writer's pid: another process's write in progress is then
+// told apart from the leftover of a killed one.
 std::string temporaryName(const std::filesystem::path& path, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
-    return path.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-           "-" + std::to_string(attempt);
+    return path.string() + std::string(kTemporaryTag) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(attempt);
 }
 
 // A temporary file beside `path`, created new (the umask decides its permissions within
@@ -218,6 +224,28 @@ int copyBytes(int from, int to) {
 
 void writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines) {
     writeFile(path, joinLines(lines));
+}
+
+bool isAbandonedTemporary(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    const std::size_t tag = name.rfind(kTemporaryTag);
+    if (tag == std::string::npos || tag == 0) {
+        return false;
+    }
+    // pid "-" counter "-" attempt, all digits
+    const std::string_view rest = std::string_view(name).substr(tag + kTemporaryTag.size());
+    if (rest.empty() || std::count(rest.begin(), rest.end(), '-') != 2 ||
+        rest.find_first_not_of("0123456789-") != std::string_view::npos ||
+        rest.find("--") != std::string_view::npos || rest.front() == '-' || rest.back() == '-') {
+        return false;
+    }
+    long pid = 0;
+    std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    return processEnded(pid);
+}
+
+bool processEnded(long pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace kobrenta

@@ -75,6 +75,14 @@ int copyBytes(int from, int to);
 // Writes lines, each followed by CR LF, as writeFile does.
 void writeTextFile(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
+// Whether `file` is a temporary file of writeFile whose process has ended (killed before its
+// rename): nobody will finish or remove it.
+bool isAbandonedTemporary(const std::filesystem::path& file);
+
+// Whether the process `pid` has ended; a temporary file that carries the pid of its writer is
+// abandoned when it has.
+bool processEnded(long pid);
+
 // The Error for `path` when it is there but is not a regular file (st_mode of its stat).
 Error notARegularFile(const std::filesystem::path& path, unsigned mode);
 

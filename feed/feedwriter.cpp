@@ -9,6 +9,7 @@
 #include "feed/xmltext.h"
 #include "stock/vehiclequery.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kobrenta {
@@ -81,6 +82,8 @@ private:
         out_.write("<");
         out_.write(tag);
         out_.write(">");
+        unassignedBytes_ =
+            unassignedBytes_ || std::any_of(value.begin(), value.end(), cp1250::isUnassigned);
         out_.write(escapeXml(value));
         out_.write("</");
         out_.write(tag);
@@ -128,6 +131,8 @@ private:
     }
 
     void writeCar(const ExportRecord& car) {
+        unassignedBytes_ = false;
+        unreadablePhoto_ = false;
         line("    <car>");
         for (const Element& e : kVehicleElements) {
             element("      ", e.tag, car.text(e.field));
@@ -138,6 +143,19 @@ private:
         line("      </photos>");
         line("    </car>");
         ++counts_.vehicles;
+        countFindings(car);
+    }
+
+    void countFindings(const ExportRecord& car) {
+        counts_.vehiclesWithUnassignedBytes += unassignedBytes_ ? 1 : 0;
+        if (unreadablePhoto_) {
+            counts_.vehiclesWithUnreadablePhotos.push_back(vehicleName(car));
+        }
+    }
+
+    static std::string vehicleName(const ExportRecord& car) {
+        const std::string name = car.text(field::ZNACKA_TYP);
+        return name.empty() ? car.text(field::CJ) : car.text(field::CJ) + " " + name;
     }
 
     // Each semicolon ends one item; what follows the last one is no item.
@@ -168,9 +186,15 @@ private:
         return std::filesystem::is_regular_file(fsPath(path), ignored);
     }
 
+    // A photo to embed that cannot be read is left out, so that one damaged file does not
+    // keep every other vehicle from the ad server; the caller is told of its vehicle.
     void writePhoto(std::size_t slot, const std::string& path, const std::string& recordName) {
-        line("        <photo>");
         const std::string hostName = chooseHostFileName(recordName, hostList_);
+        if (hostName.empty() && !isEmbeddablePhoto(fsPath(path))) {
+            unreadablePhoto_ = true;
+            return;
+        }
+        line("        <photo>");
         if (hostName.empty()) {
             embedPhoto(fsPath(path));
         } else {
@@ -195,6 +219,9 @@ private:
     std::string addressStart_;
     FeedCounts counts_;
     PhotoEncoder encoder_;
+    // What the vehicle being written met so far.
+    bool unassignedBytes_ = false;
+    bool unreadablePhoto_ = false;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kobrenta {
 
@@ -31,11 +32,19 @@ struct FeedCounts {
     std::size_t vehicles = 0;
     std::size_t photosReferenced = 0;
     std::size_t photosEmbedded = 0;
+    // Vehicles written whose texts held bytes that windows-1250 leaves unassigned; the feed
+    // carries "?" in their place.
+    std::size_t vehiclesWithUnassignedBytes = 0;
+    // Vehicles written without a shown photo that could not be embedded (see
+    // isEmbeddablePhoto), each as its order number and name ("A101 Škoda Octavia").
+    std::vector<std::string> vehiclesWithUnreadablePhotos;
 };
 
 // Writes prg.ddd in the program directory through a temporary file and a rename, walking the
 // query from its first row to its end (it is left there), with its display updates suspended.
-// Throws Error when prg.ddd, Obr.b64 or a photo file fails; an older prg.ddd then stays whole.
+// A shown photo that cannot be embedded is left out, as a missing one is, and its vehicle
+// counted. Throws Error when prg.ddd or Obr.b64 fails, or a photo fails while it is read;
+// an older prg.ddd then stays whole.
 FeedCounts writeFeed(VehicleQuery& query, const FeedInput& input);
 
 } // namespace kobrenta

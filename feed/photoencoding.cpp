@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kobrenta {
@@ -58,7 +59,29 @@ private:
     int fd_;
 };
 
+// The start of every JPEG file: the start-of-image marker and the next marker's first byte.
+constexpr std::string_view kJpegStart = "\xff\xd8\xff";
+
+bool holdsJpegStart(int fd) {
+    char start[kJpegStart.size()];
+    return ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+           std::string_view(start, sizeof start) == kJpegStart;
+}
+
 } // namespace
+
+bool isEmbeddablePhoto(const std::filesystem::path& picture) {
+    // O_NONBLOCK: a FIFO in the photo's place must not hold the feed up; fstat refuses it.
+    const int fd = ::open(picture.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool fits = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                      info.st_size <= kLargestEmbeddedPhoto && holdsJpegStart(fd);
+    ::close(fd);
+    return fits;
+}
 
 PhotoEncoder::PhotoEncoder()
     : block_(kReadBlock, '\0') {}

@@ -3,12 +3,21 @@
 // The Base64 text of an embedded photo, streamed from the picture file to the feed and to the
 // working file Obr.b64 in blocks, so that no photo is ever held whole in memory.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace kobrenta {
 
 class OutputFile;
+
+// The largest picture the feed carries embedded: more is no photo of a vehicle but a mistake,
+// and it would make the feed too large for the ad server.
+inline constexpr std::int64_t kLargestEmbeddedPhoto = 20 * 1024 * 1024;
+
+// Whether `picture` can be embedded: a regular file that opens for reading, holds 1 to
+// kLargestEmbeddedPhoto bytes and begins as a JPEG does (the ad server takes JPEG alone).
+bool isEmbeddablePhoto(const std::filesystem::path& picture);
 
 class PhotoEncoder {
 public:

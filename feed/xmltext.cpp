@@ -1,5 +1,7 @@
 #include "feed/xmltext.h"
 
+#include "base/cp1250.h"
+
 namespace kobrenta {
 namespace {
 
@@ -30,7 +32,9 @@ std::string escapeXml(std::string_view text) {
             out += "&apos;";
             break;
         default:
-            if (allowedInXml(static_cast<unsigned char>(c))) {
+            if (cp1250::isUnassigned(c)) {
+                out += '?';
+            } else if (allowedInXml(static_cast<unsigned char>(c))) {
                 out += c;
             }
         }

@@ -2,8 +2,9 @@
 
 // Values spliced into the feed: the five entity replacements, "&" first, so an entity already
 // in a value is escaped once more and goes out as the dealer typed it. Characters that XML 1.0
-// does not allow (control characters other than tab, CR and LF) are removed, so whatever a
-// stock value holds, the ad server receives a well-formed document.
+// does not allow (control characters other than tab, CR and LF) are removed, and the bytes
+// that windows-1250 leaves unassigned become "?", so whatever a stock value or a settings
+// file holds, the ad server receives a well-formed document in its declared encoding.
 
 #include <string>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "base/error.h"
+#include "base/textfile.h"
 #include "stock/exportrecord.h"
 #include "stock/exporttable.h"
 #include "stock/paradox/table.h"
@@ -88,11 +89,16 @@ ExportRecord recordOf(const paradox::Table& table) {
     return record;
 }
 
+// A retry replaces the rows that the loads put into the new table meanwhile; the first
+// takeover finds it empty.
 std::size_t copyRows(const fs::path& old, const fs::path& directory, std::optional<int> codePage) {
     paradox::Table source(old, codePage);
     checkFields(source, old);
     ExportTable table(directory);
     Transaction transaction(table);
+    for (const std::int64_t poradi : table.rowKeys()) {
+        table.remove(poradi);
+    }
     std::size_t rows = 0;
     for (source.first(); !source.atEnd(); source.next(), ++rows) {
         table.insertAsIs(recordOf(source));
@@ -120,19 +126,40 @@ fs::path renameOldTable(const fs::path& file, const fs::path& directory) {
     const auto blobs = paradox::findIgnoringCase(directory, file.stem().string() + ".MB");
     renameFile(file, renamed);
     if (blobs) {
-        renameFile(*blobs, fs::path(renamed).replace_extension(".MB"));
+        try {
+            renameFile(*blobs, fs::path(renamed).replace_extension(".MB"));
+        } catch (const Error&) {
+            // A table apart from its memos cannot be read: both stay under their old names.
+            std::error_code ignored;
+            fs::rename(renamed, file, ignored);
+            throw;
+        }
     }
     return renamed;
 }
 
-} // namespace
+fs::path pendingMark(const fs::path& directory) {
+    return directory / kTakeoverPendingFileName;
+}
 
-std::optional<Takeover> takeOverOldTable(const fs::path& directory, std::optional<int> codePage) {
+// Best effort: a mark that cannot be written only costs the retry.
+void markPending(const fs::path& directory) {
+    try {
+        writeTextFile(pendingMark(directory),
+                      {cp1250::fromUtf8("Převzetí původní tabulky dLumo.DB se nezdařilo, program "
+                                        "je zkusí znovu při příštím spuštění.")});
+    } catch (const Error&) {
+    }
+}
+
+void clearPending(const fs::path& directory) {
+    std::error_code ignored;
+    fs::remove(pendingMark(directory), ignored);
+}
+
+std::optional<Takeover> firstTakeover(const fs::path& directory, std::optional<int> codePage) {
     const fs::path ours = ExportTable::fileIn(directory);
     if (fs::exists(ours)) {
-        if (!holdsParadoxTable(ours, codePage)) {
-            return std::nullopt;
-        }
         const fs::path old = renameOldTable(ours, directory);
         return Takeover{copyRows(old, directory, codePage), true};
     }
@@ -141,6 +168,63 @@ std::optional<Takeover> takeOverOldTable(const fs::path& directory, std::optiona
         return std::nullopt;
     }
     return Takeover{copyRows(*old, directory, codePage), false};
+}
+
+// The old table that a failed takeover left: renamed already, or still under its own name
+// (which a search that ignores letter case must not confuse with the new table's).
+std::optional<Takeover> retryFrom(const fs::path& directory, std::optional<int> codePage) {
+    const fs::path renamed = directory / kRenamedOldTableName;
+    if (fs::exists(renamed)) {
+        return Takeover{copyRows(renamed, directory, codePage), true};
+    }
+    const auto old = paradox::findIgnoringCase(directory, std::string(kOldTableName));
+    if (!old || *old == ExportTable::fileIn(directory)) {
+        return std::nullopt;
+    }
+    return Takeover{copyRows(*old, directory, codePage), false};
+}
+
+bool anyMarked(const fs::path& directory) {
+    ExportTable table(directory);
+    bool marked = false;
+    table.forEachRecord(
+        [&](const ExportRecord& record) { marked = marked || record.isYes(field::OZNACENO); });
+    return marked;
+}
+
+// Once the dealer has marked a vehicle in the new table, that table is his work: a retry
+// would overwrite it.
+std::optional<Takeover> retryTakeover(const fs::path& directory, std::optional<int> codePage) {
+    if (!fs::exists(pendingMark(directory))) {
+        return std::nullopt;
+    }
+    if (anyMarked(directory)) {
+        clearPending(directory);
+        return std::nullopt;
+    }
+    std::optional<Takeover> takeover = retryFrom(directory, codePage);
+    clearPending(directory);
+    return takeover;
+}
+
+} // namespace
+
+std::optional<Takeover> takeOverOldTable(const fs::path& directory, std::optional<int> codePage) {
+    const fs::path ours = ExportTable::fileIn(directory);
+    try {
+        // The new table there, or a failed takeover waiting (a renamed old table is no longer
+        // found under its own name): only a retry may take over.
+        if (fs::exists(ours) ? !holdsParadoxTable(ours, codePage)
+                             : fs::exists(pendingMark(directory))) {
+            return retryTakeover(directory, codePage);
+        }
+        std::optional<Takeover> takeover = firstTakeover(directory, codePage);
+        clearPending(directory);
+        return takeover;
+    } catch (const Error&) {
+        markPending(directory);
+        throw;
+    }
 }
 
 } // namespace kobrenta

@@ -19,6 +19,9 @@ inline constexpr std::string_view kOldTableName = "dLumo.DB";
 // ignores letter case, as Windows shares do).
 inline constexpr std::string_view kRenamedOldTableName = "dLumo_stary.DB";
 
+// Beside the new table while a takeover that failed waits for its retry at the next start.
+inline constexpr std::string_view kTakeoverPendingFileName = "dLumo_prevzeti.txt";
+
 struct Takeover {
     std::size_t vehicles = 0;
     // The old table was renamed to kRenamedOldTableName first.
@@ -30,7 +33,10 @@ struct Takeover {
 // system that ignores letter case: it is then renamed, with its .MB file, and taken over from
 // there). `codePage` overrides the code page the old table's header declares. Nothing when
 // there is nothing to take over. Throws Error naming the file and what is wrong when the old
-// table cannot be read or has other fields; the new export table then stays empty.
+// table cannot be read or has other fields, or cannot be renamed (then neither it nor its .MB
+// file is); the new export table then stays empty, and the takeover is tried again at every
+// start, replacing the rows the loads put into the new table meanwhile, until it succeeds or
+// the dealer has marked a vehicle there.
 std::optional<Takeover> takeOverOldTable(const std::filesystem::path& directory,
                                          std::optional<int> codePage);
 

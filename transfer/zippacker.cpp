@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
@@ -136,6 +137,27 @@ int copyAndClose(const fs::path& from, int to) {
     return error;
 }
 
+// A backup's name: "zzz" as the zip library has always named it, then the program and the
+// pid of the process that made it, so that the start of a later run can tell the backups of
+// a killed pack from those of a pack still running (of another installation, perhaps).
+constexpr std::string_view kBackupStart = "zzzkobrenta-";
+
+std::string backupPrefix(long pid) {
+    return std::string(kBackupStart) + std::to_string(pid) + "-";
+}
+
+// The pid in a backup's name, or 0 when the name is no backup's.
+long backupOwner(const std::string& name) {
+    if (!name.starts_with(kBackupStart)) {
+        return 0;
+    }
+    long pid = 0;
+    const char* first = name.data() + kBackupStart.size();
+    const auto [end, error] = std::from_chars(first, name.data() + name.size(), pid);
+    const bool named = error == std::errc() && *end == '-' && name == backupPrefix(pid) + (end + 1);
+    return named && std::string_view(end + 1).size() == 6 ? pid : 0;
+}
+
 // A copy of the archive in the temporary directory, taken before an add so that a cancelled
 // or failed add leaves the archive exactly as it was. Removed with the object, unless the
 // archive could not be restored from it: then it is the one good copy and stays.
@@ -143,7 +165,7 @@ class ArchiveBackup {
 public:
     ArchiveBackup(const fs::path& archive, const fs::path& directory)
         : archive_(archive) {
-        std::string name = (directory / "zzzXXXXXX").string();
+        std::string name = (directory / (backupPrefix(::getpid()) + "XXXXXX")).string();
         const int fd = ::mkstemp(name.data());
         if (fd < 0) {
             fail(directory, errno);
@@ -267,11 +289,29 @@ zip_source_t* openSource(zip_t* zip, const fs::path& file, const fs::path& archi
     return source;
 }
 
+// The archive carries one feed: an entry under another name (the feed of a client name the
+// dealer has since changed) would go to the ad server beside this one, which refuses both.
+void dropOtherEntries(zip_t* zip, const std::string& name, const fs::path& file,
+                      const fs::path& archive) {
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const auto entry = static_cast<zip_uint64_t>(index);
+        const char* entryName = zip_get_name(zip, entry, ZIP_FL_ENC_RAW);
+        if (entryName != nullptr && entryName == name) {
+            continue;
+        }
+        if (zip_delete(zip, entry) < 0) {
+            failPacking(file, archive, zip);
+        }
+    }
+}
+
 // Puts the file into the archive under its bare name, replacing an entry of that name.
 // libzip marks a name that is valid UTF-8 as such and stores any other as it is.
 void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
-    zip_source_t* source = openSource(zip, file, archive);
     const std::string name = file.filename().string();
+    dropOtherEntries(zip, name, file, archive);
+    zip_source_t* source = openSource(zip, file, archive);
     const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
@@ -372,6 +412,18 @@ bool writeArchive(const fs::path& file, const fs::path& archive, Idle* idle,
 ZipPacker::ZipPacker(Idle* idle, PackProgress* progress)
     : idle_(idle)
     , progress_(progress) {}
+
+void ZipPacker::removeAbandonedBackups(const fs::path& file) {
+    std::error_code error;
+    for (fs::directory_iterator it(temporaryDirectory(file), error), end; !error && it != end;
+         it.increment(error)) {
+        const long owner = backupOwner(it->path().filename().string());
+        if (owner != 0 && processEnded(owner)) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
 
 PackOutcome ZipPacker::pack(const fs::path& file, const fs::path& archive) {
     const BusyFlag busy(packing_);

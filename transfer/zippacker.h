@@ -2,9 +2,10 @@
 
 // The packer that puts the feed copy into the archive the send uploads. It updates the
 // archive in place: the file is stored under its bare name, deflated at level 9, without
-// encryption and without directory entries; entries of other names stay as they are. The
-// file always replaces its own entry, whatever the dates of file and entry say, so a clock
-// set back can never leave the previous feed in the archive.
+// encryption and without directory entries; the archive's comment stays. Entries of other
+// names are dropped, so the archive holds this one file. The file always replaces its own
+// entry, whatever the dates of file and entry say, so a clock set back can never leave the
+// previous feed in the archive.
 
 #include <filesystem>
 #include <string>
@@ -50,11 +51,16 @@ public:
     ZipPacker(const ZipPacker&) = delete;
     ZipPacker& operator=(const ZipPacker&) = delete;
 
-    // Adds `file` to `archive` under its bare name. A missing archive is first created empty.
+    // Puts `file` into `archive` under its bare name, as its only entry. A missing archive is
+    // first created empty.
     // Throws Error when the archive is no zip archive or cannot be created, read or written,
     // or when the file cannot be read; the archive is then byte for byte as before.
     [[nodiscard]] PackOutcome pack(const std::filesystem::path& file,
                                    const std::filesystem::path& archive);
+
+    // Removes the backups that packs of a process since ended (killed during a pack) left in
+    // the temporary directory that packs of `file` use. Files that cannot be removed stay.
+    static void removeAbandonedBackups(const std::filesystem::path& file);
 
 private:
     PackResult add(const std::filesystem::path& file, const std::filesystem::path& archive);

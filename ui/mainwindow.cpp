@@ -14,6 +14,8 @@
 #include "ui/settingspage.h"
 #include "ui/windowsend.h"
 #include "workflow/feedstep.h"
+#include "workflow/leftovers.h"
+#include "workflow/sendlock.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -133,6 +135,8 @@ void MainWindow::runStartSequence() {
     }
     settingsPage_->showSettings(state_.settings);
     selection_->clearLimitWarning();
+    StepLock lock(state_.directories.program);
+    removeLeftovers(state_, lock);
     tellTakeover(takeOverEarlierTable(state_));
     openStock();
     loadStockAndMarks();
@@ -333,6 +337,7 @@ void MainWindow::Button1Click() {
 // the check column agree with what a send takes.
 void MainWindow::Button2Click() {
     guarded([this] {
+        const StepLock lock(state_.directories.program);
         if (!stock_) {
             openStock();
         }
@@ -354,11 +359,15 @@ void MainWindow::Button3Click() {
 }
 
 void MainWindow::BitBtn2Click() {
-    guarded([this] { writeLiveFeed(); });
+    guarded([this] {
+        const StepLock lock(state_.directories.program);
+        writeLiveFeed();
+    });
 }
 
 void MainWindow::ButtonAktualClick() {
     guarded([this] {
+        const StepLock lock(state_.directories.program);
         const RunState live = liveState();
         photoHostNames_ = refreshPhotoRecordsStep(live, feedSettingsOf(live.settings));
     });
@@ -368,6 +377,7 @@ void MainWindow::ButtonAktualClick() {
 // one it refreshes first.
 void MainWindow::ButtonFTPClick() {
     guarded([this] {
+        const StepLock lock(state_.directories.program);
         const RunState live = liveState();
         const FeedSettings settings = feedSettingsOf(live.settings);
         if (!photoHostNames_) {

@@ -46,6 +46,24 @@ FeedInput feedInput(const RunState& state, const PhotoHostNames& names,
             state.directories.program};
 }
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+// What the writer mended or left out on its own, told once for the whole feed.
+void tellFindings(const FeedCounts& counts, Feedback& feedback) {
+    if (counts.vehiclesWithUnassignedBytes > 0) {
+        feedback.warn(warningTitle(), unassignedBytesWarning(counts.vehiclesWithUnassignedBytes));
+    }
+    if (!counts.vehiclesWithUnreadablePhotos.empty()) {
+        feedback.warn(warningTitle(), unreadablePhotosWarning(counts.vehiclesWithUnreadablePhotos));
+    }
+}
+
 } // namespace
 
 FeedSettings feedSettingsOf(const Settings& settings) {
@@ -80,8 +98,22 @@ FeedResult writeFeedStep(const RunState& state, OpenStock& stock, const FeedSett
     listPhotoHostStep(state, names, settings, feedback);
     const BusyCursor busy(feedback);
     const FeedCounts counts = writeFeed(stock.query(), feedInput(state, names, settings));
+    tellFindings(counts, feedback);
     return {counts.vehicles, counts.photosReferenced, counts.photosEmbedded,
             programFile(state, kFeedFileName)};
+}
+
+std::string unassignedBytesWarning(std::size_t vehicles) {
+    return cp1250::fromUtf8("U " + std::to_string(vehicles) +
+                            " vozidel byly v textech znaky, které kódování windows-1250 nezná; "
+                            "v inzerci jsou nahrazeny znakem „?“.");
+}
+
+std::string unreadablePhotosWarning(const std::vector<std::string>& vehicles) {
+    return cp1250::fromUtf8("Některé fotografie nelze přečíst (soubor je nečitelný, prázdný, "
+                            "větší než 20 MB nebo to není JPEG), a proto nejsou v inzerci. "
+                            "Týká se vozidel: ") +
+           joined(vehicles);
 }
 
 std::string photoHostConnectWarning() {

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kobrenta {
 
@@ -27,9 +29,10 @@ struct FeedResult {
 FeedSettings feedSettingsOf(const Settings& settings);
 
 // Refreshes the photo records, lists the photo host and writes prg.ddd. The listing's
-// warnings go to `feedback`. Throws Error, before prg.ddd is touched, when the photo host
-// cannot be reached or refuses the login, and when prg.ddd or a working file cannot be
-// written (an older prg.ddd then stays whole).
+// warnings go to `feedback`, and so do, once each, the vehicles whose texts held bytes that
+// windows-1250 leaves unassigned and those whose photos could not be read. Throws Error, before
+// prg.ddd is touched, when the photo host cannot be reached or refuses the login, and when prg.ddd
+// or a working file cannot be written (an older prg.ddd then stays whole).
 FeedResult writeFeedStep(const RunState& state, OpenStock& stock, const FeedSettings& settings,
                          Feedback& feedback);
 
@@ -39,6 +42,11 @@ FeedResult writeFeedStep(const RunState& state, OpenStock& stock, const FeedSett
 PhotoHostNames refreshPhotoRecordsStep(const RunState& state, const FeedSettings& settings);
 void listPhotoHostStep(const RunState& state, const PhotoHostNames& names,
                        const FeedSettings& settings, Feedback& feedback);
+
+// The warnings of the feed's findings: the number of vehicles with unassigned bytes, and
+// the vehicles (windows-1250 names) with photos left out.
+std::string unassignedBytesWarning(std::size_t vehicles);
+std::string unreadablePhotosWarning(const std::vector<std::string>& vehicles);
 
 // The texts of the listing's two warnings.
 std::string photoHostConnectWarning();

@@ -238,7 +238,7 @@ void Send::fail(const SendFiles& files, const std::exception& error) {
 }
 
 SendLock& Send::lockFor(const SendSettings& settings) {
-    const std::filesystem::path file = fsPath(settings.programDir + "prg.lock");
+    const std::filesystem::path file = sendLockFile(settings.programDir);
     if (!lock_ || lock_->file() != file) {
         lock_ = std::make_unique<SendLock>(file);
     }

@@ -6,8 +6,13 @@
 // it when the process ends, so a crash never leaves it behind.
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace kobrenta {
+
+// prg.lock in the program directory `programDir` (ends in "/").
+std::filesystem::path sendLockFile(std::string_view programDir);
 
 class SendLock {
 public:
@@ -42,6 +47,32 @@ public:
 
 private:
     SendLock& lock_;
+};
+
+// Holds the send lock for a step that must not run beside a send: a load, the feed, the
+// preview and the start's clean-up write the table and the working files that a send reads
+// and packs. Steps share the lock with each other (the dealer's program may start two loads
+// at once) but not with a send: taking it throws Error "Odesílání už probíhá." while a send
+// holds it, and a send cannot start while a step holds it. Within one process too: the
+// window's own send excludes its buttons' steps.
+//
+// The steps also share a lock of their own, on the program directory itself, which a step
+// holds alone for its clean-up. Only that short clean-up ever holds it alone, so a step waits
+// for it rather than refusing.
+class StepLock {
+public:
+    explicit StepLock(std::string_view programDir);
+    ~StepLock();
+    StepLock(const StepLock&) = delete;
+    StepLock& operator=(const StepLock&) = delete;
+
+    // Runs `work` when no other step holds the lock (a send cannot: this step holds it), and
+    // returns whether it ran; the lock is shared again afterwards. `work` must not throw.
+    bool runAlone(const std::function<void()>& work);
+
+private:
+    int sendFd_;
+    int stepsFd_; // -1 when the directory cannot be opened: the step then never cleans up
 };
 
 } // namespace kobrenta

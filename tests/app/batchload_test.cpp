@@ -10,10 +10,12 @@
 #include "tests/feed/feedfixture.h"
 #include "tests/stock/oldtable.h"
 #include "tests/stock/tablesupport.h"
+#include "tests/support/lockholder.h"
 #include "tests/support/standinserver.h"
 #include "tests/support/testutil.h"
 #include "tools/demo/demostock.h"
 #include "tools/demo/installation.h"
+#include "tools/stockgen/stocktables.h"
 
 #include <algorithm>
 #include <fstream>
@@ -188,7 +190,6 @@ TEST_F(BatchLoad, BrokenInstallationFailsWithTheErrorAndChangesNothing) {
     ASSERT_EQ(load().status, 0);
     mark({keys[1]});
     const auto table = rows("SELECT * FROM dLumo ORDER BY PORADI");
-    const std::string interchange = readBytes(root / "PRG/ASCII_DLumo.TXT");
     fs::remove(root / "Data2/Prehledy.DB");
 
     const Outcome outcome = load();
@@ -197,7 +198,8 @@ TEST_F(BatchLoad, BrokenInstallationFailsWithTheErrorAndChangesNothing) {
         << outcome.err;
     EXPECT_EQ(outcome.err.find("celkem"), std::string::npos) << outcome.err;
     EXPECT_EQ(rows("SELECT * FROM dLumo ORDER BY PORADI"), table);
-    EXPECT_EQ(readBytes(root / "PRG/ASCII_DLumo.TXT"), interchange);
+    // The start removed the last run's file; the failed extraction wrote no half of one.
+    EXPECT_FALSE(fs::exists(root / "PRG/ASCII_DLumo.TXT"));
 }
 
 TEST_F(BatchLoad, ExtractWritesOnlyTheInterchangeFile) {
@@ -343,6 +345,90 @@ TEST_F(BatchFeed, FailedListingWarnsAndTheFeedGoesOn) {
     EXPECT_EQ(readBytes(root / "PRG/Obr_FTP_List.txt"), "OLD.JPG\r\n");
     EXPECT_EQ(occurrences(readBytes(feedFile()), "<url>"), 0u);
     EXPECT_EQ(test::schemaErrors(feedFile()), "");
+}
+
+// Stock texts holding bytes that windows-1250 leaves unassigned reach the feed as "?": the
+// feed is valid windows-1250 for any reader (xmllint converts it without "input conversion
+// failed"), and the step says once how many vehicles had them.
+TEST_F(BatchFeed, BytesWindows1250LeavesUnassignedGoOutAsQuestionMarks) {
+    std::vector<stockgen::StockVehicle> stock = demo::demoStock(1);
+    for (auto& vehicle : stock) {
+        if ("A" + vehicle.cisZak == keys[0] || "A" + vehicle.cisZak == keys[1]) {
+            vehicle.vykupRezerva2 = "Nov\x81 motor, \x98 servis";
+        }
+    }
+    stockgen::writeStockTables(root / "Data", stock);
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1], keys[2]});
+
+    const Outcome outcome = feed();
+
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string feed = readBytes(feedFile());
+    EXPECT_EQ(occurrences(feed, "<note>Nov? motor, ? servis</note>"), 2u);
+    const Outcome xmllint =
+        run("/usr/bin/xmllint", {"--noout", "--encode", "UTF-8", feedFile().string()}, cwd);
+    EXPECT_EQ(xmllint.status, 0) << xmllint.err;
+    EXPECT_EQ(xmllint.err.find("input conversion failed"), std::string::npos) << xmllint.err;
+    EXPECT_EQ(occurrences(outcome.err, "Varování ...\nU 2 vozidel byly v textech znaky, které "
+                                       "kódování windows-1250 nezná; v inzerci jsou nahrazeny "
+                                       "znakem „?“.\n"),
+              1u)
+        << outcome.err;
+}
+
+// A photo that cannot be read no longer ends the feed: it is left out and its vehicle named.
+TEST_F(BatchFeed, AnUnreadablePhotoIsLeftOutAndItsVehicleNamed) {
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1]});
+    fs::remove_all(root / "adserver/ftp/WWW/AutoNovak"); // no listing: every photo embedded
+    const std::vector<std::string> photo =
+        rows("SELECT FOTO1 FROM dLumo WHERE CJ = '" + keys[1] + "'");
+    ASSERT_EQ(photo.size(), 1u);
+    test::writeBytes(photo[0], "");
+    const std::vector<std::string> name =
+        rows("SELECT ZNACKA_TYP FROM dLumo WHERE CJ = '" + keys[1] + "'");
+
+    const Outcome outcome = feed();
+
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("Varování ...\nNěkteré fotografie nelze přečíst (soubor je "
+                               "nečitelný, prázdný, větší než 20 MB nebo to není JPEG), a proto "
+                               "nejsou v inzerci. Týká se vozidel: " +
+                               keys[1] + " " + name[0] + "\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(occurrences(readBytes(feedFile()), "    <car>\r\n"), 2u);
+    EXPECT_EQ(test::schemaErrors(feedFile()), "");
+}
+
+// While a send holds the lock, the steps that write what it reads (load, feed, preview) stop
+// at once and touch nothing, not even the leftovers of a killed run; those go at the next
+// start that finds no send running.
+TEST_F(BatchFeed, StepsStopWhileASendRunsAndLeftoversGoAtTheNextStart) {
+    ASSERT_EQ(load().status, 0);
+    const fs::path prg = root / "PRG";
+    const std::vector<std::string> leftovers = {"prg.zip", "prg.zip.Xy12Ab", "prg.ddd.Ab12Cd",
+                                                "Tebla_info.zip", "ASCII_DLumo.TXT"};
+    for (const std::string& name : leftovers) {
+        test::writeBytes(prg / name, "left by a killed run");
+    }
+    std::optional<test::ForeignSendLock> send(std::in_place, prg / "prg.lock");
+    ASSERT_TRUE(send->held());
+    const auto before = snapshot(root);
+    for (const char* step : {"load", "feed", "preview"}) {
+        const Outcome outcome = program({"CAR-EXP", "--batch", step});
+        EXPECT_EQ(outcome.status, 1) << step;
+        EXPECT_EQ(outcome.err, "Chyba\nOdesílání už probíhá.\n") << step;
+    }
+    EXPECT_EQ(snapshot(root), before);
+    send.reset();
+
+    ASSERT_EQ(load().status, 0);
+    for (const std::string& name : leftovers) {
+        EXPECT_EQ(name == "ASCII_DLumo.TXT", fs::exists(prg / name)) << name;
+    }
+    EXPECT_NE(readBytes(prg / "ASCII_DLumo.TXT"), "left by a killed run");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "base/cp1250.h"
 #include "base/paths.h"
 #include "base/textfile.h"
+#include "feed/photoencoding.h"
 #include "feed/photolists.h"
 #include "feedfixture.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kobrenta;
 using namespace kobrenta::test;
@@ -105,7 +107,7 @@ TEST_F(FeedWriterTest, MarkedVehiclesWithSellerEscapingAndPhotos) {
             {"OZNACENO", "1"},
             {"FOTO1", photo("p1.jpg", "x")},
             {"ZOB_FOTO1", "1"},
-            {"FOTO2", photo("p2.jpg", "abc")},
+            {"FOTO2", photo("p2.jpg", "\xff\xd8\xff")},
             {"ZOB_FOTO2", "1"},
             {"FOTO3", (dir / "missing.jpg").string()},
             {"ZOB_FOTO3", "1"},
@@ -119,7 +121,7 @@ TEST_F(FeedWriterTest, MarkedVehiclesWithSellerEscapingAndPhotos) {
     EXPECT_EQ(counts.vehicles, 2u);
     EXPECT_EQ(counts.photosReferenced, 2u);
     EXPECT_EQ(counts.photosEmbedded, 1u);
-    EXPECT_EQ(readBytes(dir / kEmbeddedPhotoFileName), "YWJj");
+    EXPECT_EQ(readBytes(dir / kEmbeddedPhotoFileName), "/9j/");
     // The walk leaves the query at its end, with the grid's updates running again.
     EXPECT_TRUE(query.eof());
     EXPECT_FALSE(query.updatesSuspended());
@@ -184,12 +186,13 @@ Embedded qtBase64(const std::string& bytes) {
 }
 
 TEST_F(FeedWriterTest, EmbeddedPhotoLinesAndWorkingFile) {
-    for (const std::size_t size : {0, 1, 57, 58, 59, 2735, 2736, 2737, 65664, 65665, 300'000}) {
+    for (const std::size_t size : {3, 57, 58, 59, 2735, 2736, 2737, 65664, 65665, 300'000}) {
         SCOPED_TRACE(size);
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>((i * 7919 + size) % 251);
         }
+        bytes.replace(0, 3, "\xff\xd8\xff");
         query.first();
         while (!query.isEmpty()) {
             query.deleteRow();
@@ -200,13 +203,9 @@ TEST_F(FeedWriterTest, EmbeddedPhotoLinesAndWorkingFile) {
                 {"FOTO1", dir.write("photo.jpg", bytes).string()}});
         const Embedded expected = qtBase64(bytes);
         std::vector<std::string> photo = {"        <photo>"};
-        if (expected.lines.empty()) {
-            photo.push_back("          <b64></b64>");
-        } else {
-            photo.push_back("          <b64>" + expected.lines.front());
-            photo.insert(photo.end(), expected.lines.begin() + 1, expected.lines.end());
-            photo.push_back("</b64>");
-        }
+        photo.push_back("          <b64>" + expected.lines.front());
+        photo.insert(photo.end(), expected.lines.begin() + 1, expected.lines.end());
+        photo.push_back("</b64>");
         photo.push_back("          <main>1</main>");
         photo.push_back("        </photo>");
         EXPECT_EQ(joinLines(linesBetween(feed(), "      <photos>", "      </photos>")),
@@ -238,7 +237,7 @@ TEST_F(FeedWriterTest, FeedThatCannotBeWrittenIsAnErrorAndTheOldOneStays) {
              writeBytes(target, "old feed");
              query.first();
              query.edit();
-             query.setText("FOTO1", dir.write("photo.jpg", "abc").string());
+             query.setText("FOTO1", dir.write("photo.jpg", "\xff\xd8\xff abc").string());
              query.setYes("ZOB_FOTO1", true);
              query.post();
              fs::create_directory(dir / kEmbeddedPhotoFileName);
@@ -275,7 +274,7 @@ TEST_F(FeedWriterTest, DiskFullHalfWayKeepsTheOldFeed) {
     addCar({{"CJ", "BIG"},
             {"OZNACENO", "1"},
             {"ZOB_FOTO1", "1"},
-            {"FOTO1", dir.write("big.jpg", std::string(400'000, 'x')).string()}});
+            {"FOTO1", dir.write("big.jpg", "\xff\xd8\xff" + std::string(400'000, 'x')).string()}});
     const auto fullDisk = [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{200'000, 200'000};
@@ -291,3 +290,112 @@ TEST_F(FeedWriterTest, DiskFullHalfWayKeepsTheOldFeed) {
 }
 
 } // namespace
+
+// Texts with the bytes windows-1250 leaves unassigned, from the stock (through the store) and
+// from the settings files alike: the feed carries "?" in their place and stays a valid
+// windows-1250 document (xmllint converts it; before, it failed with "input conversion
+// failed"), and the vehicles that held them are counted.
+TEST_F(FeedWriterTest, BytesWindows1250LeavesUnassignedBecomeQuestionMarks) {
+    input.seller.firma = cp("Autobazar ") + "\x98" + cp("Novák");
+    input.settings.userName = "prodejce\x90";
+    addCar({{"CJ", "A1"}, {"OZNACENO", "1"}, {"POZNAMKA", "Pozn\x81mka a \x83"}});
+    addCar({{"CJ", "A2"}, {"OZNACENO", "1"}, {"ZNACKA", "Tatra\x88"}});
+    addCar({{"CJ", "A3"}, {"OZNACENO", "1"}, {"ZNACKA", cp("Škoda")}});
+    addCar({{"CJ", "A4\x81"}, {"OZNACENO", "0"}});
+
+    const std::string feed = this->feed();
+
+    for (const char unassigned : {'\x81', '\x83', '\x88', '\x90', '\x98'}) {
+        EXPECT_EQ(feed.find(unassigned), std::string::npos) << int(unassigned);
+    }
+    EXPECT_NE(feed.find("<note>Pozn?mka a ?</note>"), std::string::npos);
+    EXPECT_NE(feed.find("<manufacturer>Tatra?</manufacturer>"), std::string::npos);
+    EXPECT_NE(feed.find(cp("<Firma>Autobazar ?Novák</Firma>")), std::string::npos);
+    EXPECT_NE(feed.find("<client>prodejce?</client>"), std::string::npos);
+    EXPECT_EQ(counts.vehiclesWithUnassignedBytes, 2u) << "marked vehicles only";
+    const QString file = QString::fromStdString((dir / kFeedFileName).string());
+    for (const QStringList& args :
+         {QStringList{"--noout", file}, QStringList{"--noout", "--encode", "UTF-8", file}}) {
+        QProcess xmllint;
+        xmllint.setProcessChannelMode(QProcess::MergedChannels);
+        xmllint.start("xmllint", args);
+        ASSERT_TRUE(xmllint.waitForFinished(60'000));
+        EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAll().toStdString();
+    }
+}
+
+// A shown photo that would be embedded but cannot be read is left out as a missing one is;
+// the feed goes on with the vehicle's other photos, and the vehicle is named once however
+// many of its photos failed. A photo referenced on the photo host is not read at all.
+TEST_F(FeedWriterTest, PhotosThatCannotBeEmbeddedAreLeftOutAndTheirVehiclesNamed) {
+    const std::string jpeg = "\xff\xd8\xff\xe0 photo";
+    const auto photo = [&](const char* name, const std::string& bytes) {
+        return dir.write(name, bytes).string();
+    };
+    input.settings.downloadPhotos = true;
+    writeTextFile(dir / kPhotoRecordsFileName, {"C3", "", "HOST.JPG", "", "", "", ""});
+    writeTextFile(dir / kHostPhotoListFileName, {"HOST.JPG"});
+    struct Car {
+        Fields fields;
+        std::size_t photos; // photo elements written
+    };
+    const std::vector<Car> cars = {
+        {{{"CJ", "C1"},
+          {"ZNACKA_TYP", cp("Škoda Fabia")},
+          {"FOTO1", photo("empty.jpg", "")},
+          {"FOTO2", photo("bitmap.jpg", "BM bitmap")},
+          {"FOTO3", photo("good.jpg", jpeg)}},
+         1},
+        {{{"CJ", "C2"}, {"FOTO1", photo("text.jpg", "JFIF")}}, 0},
+        {{{"CJ", "C3"}, {"FOTO1", photo("c3.jpg", jpeg)}, {"FOTO2", photo("host.jpg", "no JPEG")}},
+         2},
+        {{{"CJ", "C4"}, {"FOTO1", photo("short.jpg", "\xff\xd8")}}, 0},
+    };
+    for (const Car& car : cars) {
+        Fields fields = car.fields;
+        fields["OZNACENO"] = "1";
+        for (int slot = 1; slot <= 6; ++slot) {
+            fields["ZOB_FOTO" + std::to_string(slot)] = "1";
+        }
+        addCar(fields);
+    }
+    const std::string feed = this->feed();
+    std::size_t photoElements = 0;
+    for (const Car& car : cars) {
+        photoElements += car.photos;
+    }
+    const std::vector<std::string> lines = splitLines(feed);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "        <photo>")),
+              photoElements);
+    EXPECT_EQ(counts.photosEmbedded + counts.photosReferenced, photoElements);
+    EXPECT_EQ(counts.photosReferenced, 1u);
+    EXPECT_EQ(counts.vehiclesWithUnreadablePhotos,
+              (std::vector<std::string>{cp("C1 Škoda Fabia"), "C2", "C4"}));
+}
+
+TEST(EmbeddablePhoto, AReadableJpegOfOneByteTo20MegabytesAlone) {
+    TempDir dir;
+    const std::string jpeg = "\xff\xd8\xff\xe0";
+    const auto sized = [&](const char* name, std::int64_t size) {
+        const fs::path file = dir.write(name, jpeg);
+        fs::resize_file(file, static_cast<std::uintmax_t>(size));
+        return file;
+    };
+    const fs::path fifo = dir / "fifo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.jpg");
+    const std::vector<std::pair<fs::path, bool>> cases = {
+        {dir.write("good.jpg", jpeg + "rest"), true},
+        {sized("limit.jpg", kLargestEmbeddedPhoto), true},
+        {sized("large.jpg", kLargestEmbeddedPhoto + 1), false},
+        {dir.write("empty.jpg", ""), false},
+        {dir.write("cut.jpg", "\xff\xd8"), false},
+        {dir.write("bitmap.jpg", "BM\x36\x00"), false},
+        {dir / "missing.jpg", false},
+        {dir / "folder.jpg", false},
+        {fifo, false},
+    };
+    for (const auto& [file, embeddable] : cases) {
+        EXPECT_EQ(isEmbeddablePhoto(file), embeddable) << file.filename();
+    }
+}

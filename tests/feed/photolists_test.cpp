@@ -160,7 +160,7 @@ protected:
         Fields fields{{"CJ", c.cj}, {"OZNACENO", "1"}};
         for (int slot = 1; slot <= 6; ++slot) {
             const std::string n = std::to_string(slot);
-            fields["FOTO" + n] = dir.write("photo" + n + ".jpg", "jpg").string();
+            fields["FOTO" + n] = dir.write("photo" + n + ".jpg", "\xff\xd8\xff jpg").string();
             fields["ZOB_FOTO" + n] = c.shown.contains(slot) ? "1" : "0";
         }
         addCar(fields);

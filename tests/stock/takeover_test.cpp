@@ -197,3 +197,90 @@ TEST(Takeover, AnUnreadableOldTableIsAnErrorAndNothingIsTakenOver) {
         EXPECT_TRUE(tableRows(table).empty()) << c.name;
     }
 }
+
+namespace {
+
+bool pending(const fs::path& dir) {
+    return fs::exists(dir / kTakeoverPendingFileName);
+}
+
+// What the start's load does after a failed takeover: the new table gets the stock.
+void loadStock(const fs::path& dir, bool marked) {
+    ExportTable table(dir);
+    ExportRecord vehicle;
+    vehicle.setText("CJ", "S1");
+    vehicle.setText("OZNACENO", marked ? "True" : "False");
+    table.insert(vehicle);
+}
+
+void writeBadOldTable(const fs::path& file) {
+    auto fields = oldFields();
+    fields[field::OZNACENO.index()].type = pxwrite::Type::Alpha;
+    fields[field::OZNACENO.index()].size = 5;
+    pxwrite::writeTable(file, fields, {});
+}
+
+} // namespace
+
+// A takeover that failed is tried again at every start, over the rows the loads have put into
+// the new table meanwhile, until it succeeds; once the dealer has marked a vehicle in the new
+// table, that table is his work and no retry touches it. The old table under its own name and
+// the old table already renamed (a file system that ignores letter case) alike.
+TEST(Takeover, AFailedTakeoverIsTriedAgainUntilItSucceedsOrAVehicleIsMarked) {
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "renamed" : "under its own name");
+        TempDir dir;
+        const fs::path old = dir / (renamed ? "dLumo.db" : "dLumo.DB");
+        const fs::path source = renamed ? dir / "dLumo_stary.DB" : old;
+        writeBadOldTable(old);
+        EXPECT_THROW(takeOverOldTable(dir.path(), std::nullopt), Error);
+        EXPECT_TRUE(pending(dir.path()));
+        loadStock(dir.path(), false);
+        EXPECT_THROW(takeOverOldTable(dir.path(), std::nullopt), Error) << "still unreadable";
+        EXPECT_TRUE(pending(dir.path()));
+
+        writeOldTable(source, oldRows());
+        const auto takeover = takeOverOldTable(dir.path(), std::nullopt);
+        ASSERT_TRUE(takeover.has_value());
+        EXPECT_EQ(takeover->vehicles, 3u);
+        EXPECT_EQ(takeover->renamed, renamed);
+        EXPECT_FALSE(pending(dir.path()));
+        {
+            ExportTable table(dir.path());
+            EXPECT_EQ(tableRows(table), expectedRows()) << "the loaded stock was replaced";
+        }
+        EXPECT_FALSE(takeOverOldTable(dir.path(), std::nullopt)) << "taken over once";
+    }
+
+    TempDir dir;
+    writeBadOldTable(dir / "dLumo.DB");
+    EXPECT_THROW(takeOverOldTable(dir.path(), std::nullopt), Error);
+    loadStock(dir.path(), true);
+    writeOldTable(dir / "dLumo.DB", oldRows());
+    EXPECT_FALSE(takeOverOldTable(dir.path(), std::nullopt));
+    EXPECT_FALSE(pending(dir.path()));
+    ExportTable table(dir.path());
+    EXPECT_EQ(table.rowKeys().size(), 1u) << "the dealer's marked table stays";
+}
+
+// On a file system that ignores letter case the old table is renamed with its .MB file; when
+// the .MB file cannot be renamed, the table goes back to its name, so that neither is apart
+// from the other and the next start finds them as they were.
+TEST(Takeover, AMemoFileThatCannotBeRenamedTakesTheTableBack) {
+    TempDir dir;
+    writeOldTable(dir / "dLumo.db", oldRows());
+    const std::string table = test::readBytes(dir / "dLumo.db");
+    const std::string memos = test::readBytes(dir / "dLumo.MB");
+    fs::create_directories(dir / "dLumo_stary.MB" / "full");
+
+    const std::string error = test::errorOf([&] { takeOverOldTable(dir.path(), std::nullopt); });
+    EXPECT_NE(error.find("dLumo.MB"), std::string::npos) << error;
+    EXPECT_EQ(test::readBytes(dir / "dLumo.db"), table);
+    EXPECT_EQ(test::readBytes(dir / "dLumo.MB"), memos);
+    EXPECT_FALSE(fs::exists(dir / "dLumo_stary.DB"));
+
+    fs::remove_all(dir / "dLumo_stary.MB");
+    const auto takeover = takeOverOldTable(dir.path(), std::nullopt);
+    ASSERT_TRUE(takeover.has_value());
+    EXPECT_TRUE(takeover->renamed);
+}

@@ -1,12 +1,10 @@
 #!/usr/bin/python3
 """Checks an archive written by the packer with Python's own zip reader.
 
-usage: check_zip.py ARCHIVE NAME CONTENT [BEFORE]
+usage: check_zip.py ARCHIVE NAME CONTENT
 
-  NAME     name of the packed entry (UTF-8)
+  NAME     name of the packed entry (UTF-8), which must be the archive's only entry
   CONTENT  file holding what that entry must contain
-  BEFORE   copy of the archive before the pack: its comment and its entries of other names
-           must be in ARCHIVE unchanged, header fields and compressed bytes alike
 
 Prints every fault found, one a line, and exits with 1 when there is any.
 """
@@ -42,12 +40,6 @@ def local_entry(path, info):
         return header, name, extra_blocks(extra), f.read(info.compress_size)
 
 
-def fields(info):
-    return (info.date_time, info.compress_type, info.CRC, info.compress_size, info.file_size,
-            info.external_attr, info.internal_attr, info.comment, info.extra, info.create_system,
-            info.create_version, info.extract_version, info.volume, info.flag_bits)
-
-
 def deflated_at_level_9(data):
     """What zlib makes of the data at level 9, with either memory level libzip may use."""
     results = []
@@ -78,35 +70,14 @@ def check_packed(path, archive, name, content):
     return faults
 
 
-def check_others(path, archive, before_path, name):
-    faults = []
-    with zipfile.ZipFile(before_path) as before:
-        if archive.comment != before.comment:
-            faults.append("the archive comment changed")
-        expected = [i for i in before.infolist() if i.filename != name]
-        found = [i for i in archive.infolist() if i.filename != name]
-        if [i.filename for i in found] != [i.filename for i in expected]:
-            return faults + ["entries %r, expected %r" % ([i.filename for i in found],
-                                                          [i.filename for i in expected])]
-        for old, new in zip(expected, found):
-            if fields(old) != fields(new):
-                faults.append("%r: fields %r became %r" % (old.filename, fields(old), fields(new)))
-            if local_entry(before_path, old) != local_entry(path, new):
-                faults.append("%r: local header or compressed bytes changed" % old.filename)
-    return faults
-
-
-def main(path, name, content_path, before_path=None):
+def main(path, name, content_path):
     with open(content_path, "rb") as f:
         content = f.read()
     with zipfile.ZipFile(path) as archive:
         bad = archive.testzip()
         faults = ["%r fails its CRC check" % bad] if bad else []
         faults += check_packed(path, archive, name, content)
-        if before_path:
-            faults += check_others(path, archive, before_path, name)
-        else:
-            faults += ["unexpected entry %r" % n for n in archive.namelist() if n != name]
+        faults += ["unexpected entry %r" % n for n in archive.namelist() if n != name]
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -96,19 +96,14 @@ CommandResult run(const std::string& command) {
 }
 
 // Checks the archive with unzip and with Python's zipfile (tests/transfer/check_zip.py):
-// `name` holds exactly `content`, deflated at level 9, unencrypted, without a directory
-// part; entries of other names are those of `before`, unchanged, or none without it.
-void expectSoundArchive(const fs::path& archive, const std::string& name, const fs::path& content,
-                        const std::optional<fs::path>& before = std::nullopt) {
+// `name` is its only entry and holds exactly `content`, deflated at level 9, unencrypted,
+// without a directory part.
+void expectSoundArchive(const fs::path& archive, const std::string& name, const fs::path& content) {
     const CommandResult unzip = run("unzip -tq " + shellQuoted(archive.string()));
     EXPECT_EQ(unzip.status, 0) << unzip.output;
-    std::string check = "/usr/bin/python3 " + shellQuoted(KOBRENTA_CHECK_ZIP_SCRIPT) + " " +
-                        shellQuoted(archive.string()) + " " + shellQuoted(name) + " " +
-                        shellQuoted(content.string());
-    if (before) {
-        check += " " + shellQuoted(before->string());
-    }
-    const CommandResult python = run(check);
+    const CommandResult python = run("/usr/bin/python3 " + shellQuoted(KOBRENTA_CHECK_ZIP_SCRIPT) +
+                                     " " + shellQuoted(archive.string()) + " " + shellQuoted(name) +
+                                     " " + shellQuoted(content.string()));
     EXPECT_EQ(python.status, 0) << python.output;
 }
 
@@ -186,9 +181,10 @@ TEST_F(ZipPackerTest, FirstPackCreatesTheArchive) {
     EXPECT_EQ(filesIn(program), std::set<std::string>{"prg.zip"});
 }
 
-TEST_F(ZipPackerTest, UpdateLeavesEntriesOfOtherNamesAsTheyAre) {
-    // An archive from another tool: Info-ZIP's extra fields, a directory entry and a file in
-    // it, an earlier copy of the feed and a comment.
+// The archive carries this send's feed alone: whatever else it held (an archive from another
+// tool with a directory, a photo and an earlier feed; the feed of the client's former name)
+// is dropped, the archive's comment stays.
+TEST_F(ZipPackerTest, OtherEntriesAreDroppedSoTheFeedIsTheOnlyEntry) {
     const fs::path source = dir.path() / "source";
     fs::create_directories(source / "Foto");
     writeBytes(source / "poznamka.txt", "Prodejce: Autobazar\r\n");
@@ -200,17 +196,18 @@ TEST_F(ZipPackerTest, UpdateLeavesEntriesOfOtherNamesAsTheyAre) {
                                   "printf 'Export Kobrenta' | zip -q -z " +
                                   shellQuoted(archive.string()));
     ASSERT_EQ(zip.status, 0) << zip.output;
-    const fs::path before = dir.path() / "before.zip";
-    fs::copy_file(archive, before);
     const fs::path file = writeFeed("client.xml", feedText(200'000, 2));
 
     EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
 
-    expectSoundArchive(archive, "client.xml", file, before);
-    const ZipDirectory directory = readZipDirectory(archive);
-    EXPECT_EQ(directory.entryNames,
-              (std::vector<std::string>{"poznamka.txt", "Foto/", "Foto/123_1.jpg", "client.xml"}));
-    EXPECT_EQ(directory.comment, "Export Kobrenta");
+    expectSoundArchive(archive, "client.xml", file);
+    EXPECT_EQ(readZipDirectory(archive).comment, "Export Kobrenta");
+
+    // The dealer's client name changed between two sends.
+    const fs::path renamed = writeFeed("auto novak.xml", feedText(150'000, 5));
+    EXPECT_EQ(packer.pack(renamed, archive).result, PackResult::Packed);
+    expectSoundArchive(archive, "auto novak.xml", renamed);
+    EXPECT_EQ(readZipDirectory(archive).entryNames, std::vector<std::string>{"auto novak.xml"});
 }
 
 TEST_F(ZipPackerTest, RepeatedPackReplacesItsEntryEvenWhenTheFileIsOlder) {
@@ -520,3 +517,47 @@ TEST_F(ZipPackerTest, AnExceptionFromTheDialogLeavesTheArchive) {
 }
 
 } // namespace
+
+namespace {
+
+// Ends the process in the middle of a pack, as a kill would.
+class KillingIdle : public Idle {
+public:
+    void idle() override { ::_exit(0); }
+    bool stopRequested() override { return false; }
+};
+
+} // namespace
+
+// A pack killed half-way leaves its backup in the temporary directory; the next start removes
+// it, but never the backup of a pack still running (this process's, say, or another
+// installation's) nor a file of another program.
+TEST_F(ZipPackerTest, BackupsOfKilledPacksAreRemovedLater) {
+    const fs::path file = writeFeed("client.xml", feedText(300'000, 9));
+    writeBytes(archive, emptyZipArchive());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KillingIdle killing;
+        ZipPacker dying(&killing);
+        (void)dying.pack(file, archive);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "killed inside the pack";
+    const std::set<std::string> left = filesIn(tmp);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.begin()->starts_with("zzz")) << *left.begin();
+    const std::set<std::string> others = {"zzzkobrenta-" + std::to_string(::getpid()) + "-AbC123",
+                                          "zzzAbC123", "zzzkobrenta-x-1"};
+    for (const std::string& name : others) {
+        writeBytes(tmp / name, "backup");
+    }
+
+    ZipPacker::removeAbandonedBackups(archive);
+
+    EXPECT_EQ(filesIn(tmp), others);
+    for (const std::string& name : others) {
+        fs::remove(tmp / name);
+    }
+}

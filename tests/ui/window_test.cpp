@@ -4,6 +4,7 @@
 #include "base/paths.h"
 #include "controls/vehiclegrid.h"
 #include "stock/exporttable.h"
+#include "tests/support/lockholder.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/uifixture.h"
 #include "ui/photodialog.h"
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace kobrenta;
 using namespace kobrenta::test;
@@ -131,6 +133,7 @@ private slots:
     void saveButtonSavesAndCloses();
     void progressPanelCoversTheTitleAndTheNavigator();
     void reloadRebuildsTheChecksFromTheStoredMarks();
+    void stepsRefuseWhileASendRuns();
 };
 
 void WindowTest::captionsAndNames() {
@@ -740,6 +743,35 @@ void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
     QCOMPARE(grid.markedCount(), std::size_t{2});
     QCOMPARE(window->query()->recordCount(), std::size_t{2});
     QCOMPARE(textOf(*window, "Label15"), QString::number(2) + kTotal);
+}
+
+// While a send of another program holds the lock, the window's start and its commands that
+// load the stock or write the feed (or a part of it) stop with the send's text and write
+// nothing, not even the removal of the leftovers; once the send is over they work again.
+void WindowTest::stepsRefuseWhileASendRuns() {
+    DemoInstallation demo;
+    const auto program = demo.dir().path() / "demo" / "PRG";
+    test::writeBytes(program / "prg.zip", "left by a killed run");
+    std::optional<test::ForeignSendLock> send(std::in_place, program / "prg.lock");
+    QVERIFY(send->held());
+    const QString refusal = QString::fromUtf8("Odesílání už probíhá.");
+    RecordingFeedback feedback;
+    auto window = startWindow(demo, feedback);
+    QCOMPARE(feedback.errors, std::vector<QString>{refusal});
+    QVERIFY(window->query() == nullptr);
+    for (const char* command : {"Button2", "BitBtn2", "ButtonAktual", "ButtonFTP"}) {
+        feedback.errors.clear();
+        click(*window, command);
+        QCOMPARE(feedback.errors, std::vector<QString>{refusal});
+    }
+    QVERIFY(!std::filesystem::exists(program / "prg.ddd"));
+    QVERIFY(std::filesystem::exists(program / "prg.zip"));
+
+    send.reset();
+    feedback.errors.clear();
+    click(*window, "Button2");
+    QVERIFY(feedback.errors.empty());
+    QVERIFY(window->query() != nullptr && window->query()->recordCount() > 0);
 }
 
 QTEST_MAIN(WindowTest)

@@ -2,6 +2,7 @@
 // a real HTTP server answers the import.
 
 #include "base/feedback.h"
+#include "tests/support/lockholder.h"
 #include "tests/support/standinserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
@@ -18,6 +19,7 @@
 #include <random>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <optional>
 
 using namespace kobrenta;
 using test::cp;
@@ -483,20 +485,43 @@ TEST(ImportCall, AddressUrlAndAnswer) {
 // A send of another program on the same installation holds the lock: this one stops at once.
 TEST(SendLock, ASecondProgramsSendFailsAtOnce) {
     test::TempDir dir;
-    QProcess holder;
-    holder.start("/usr/bin/python3",
-                 {"-c",
-                  "import fcntl,sys,time\nf=open(sys.argv[1],'w')\n"
-                  "fcntl.flock(f,fcntl.LOCK_EX)\nprint('held',flush=True)\ntime.sleep(30)",
-                  QString::fromStdString((dir / "prg.lock").string())});
-    ASSERT_TRUE(holder.waitForReadyRead(10'000));
+    std::optional<test::ForeignSendLock> holder(std::in_place, dir / "prg.lock");
+    ASSERT_TRUE(holder->held());
 
     SendLock lock(dir / "prg.lock");
     EXPECT_EQ(test::errorOf([&] { lock.acquire(); }), cp("Odesílání už probíhá."));
-    holder.kill();
-    holder.waitForFinished();
+    holder.reset();
     lock.acquire();
     lock.acquire(); // the same holder again: nested, not refused
     lock.release();
     lock.release();
+}
+
+// The steps that must not run beside a send (a load, the feed, the preview): started while a
+// send holds the lock they stop at once; they share the lock with each other (the dealer's
+// program may start two loads); a send cannot start while one runs, in the same process too
+// (the window's buttons and its own send). Only a step alone may clean up.
+TEST(SendLock, StepsRefuseWhileASendRunsAndShareTheLockOtherwise) {
+    test::TempDir dir;
+    const std::string program = dir.dir();
+    SendLock send(sendLockFile(program));
+    send.acquire();
+    EXPECT_EQ(test::errorOf([&] { StepLock step(program); }), cp("Odesílání už probíhá."));
+    send.release();
+
+    StepLock first(program);
+    std::optional<StepLock> second(std::in_place, program);
+    EXPECT_EQ(test::errorOf([&] { send.acquire(); }), cp("Odesílání už probíhá."));
+    bool ran = false;
+    EXPECT_FALSE(first.runAlone([&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    second.reset();
+    EXPECT_TRUE(first.runAlone([&] {
+        ran = true;
+        EXPECT_EQ(test::errorOf([&] { send.acquire(); }), cp("Odesílání už probíhá."))
+            << "no send starts during the clean-up";
+    }));
+    EXPECT_TRUE(ran);
+    second.emplace(program); // a step starting after the clean-up shares the lock again
+    EXPECT_EQ(test::errorOf([&] { send.acquire(); }), cp("Odesílání už probíhá."));
 }
