@@ -52,6 +52,7 @@ public:
     void uploadBegins(const QDateTime& startTime) override;
     void uploadEnds() override;
     std::optional<ImportAnswer> openImport(const std::string& address) override;
+    bool stopPressed() const override { return stopPressed_; }
 
 private:
     class StopIdle;

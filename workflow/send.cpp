@@ -103,7 +103,7 @@ bool Send::confirm(const SendFiles& files, const SendSettings& settings) {
 void Send::preview(const SendFiles& files, const SendSettings& settings, Question& question) {
     try {
         const FeedChanges changes =
-            compareWithArchive(SendHistory(settings.exportDataDir).newestArchive(), files.feed);
+            compareWithStored(SendHistory(settings.exportDataDir).storedFeeds(), files.feed);
         counts_ = changes.counts;
         question.details = changesDetails(changes);
         if (takesOffTooMany(changes)) {
@@ -125,6 +125,7 @@ SendOutcome Send::upload(const SendSettings& settings) {
     // The preview has counted the feed already; only the upload step alone reads it here.
     const FeedCounts counts = counts_ ? *counts_ : countsOf(files);
     counts_.reset();
+    packCancelled_ = false;
     connect(settings, counts);
     journal_.uploadBegins(settings.exportDataDir, counts);
     try {
@@ -171,6 +172,7 @@ void Send::pack(const SendFiles& files) {
     if (outcome.result == PackResult::Refused) {
         feedback_.inform(std::string(builtin::kApplicationTitle), outcome.refusal);
     }
+    packCancelled_ = outcome.result == PackResult::Cancelled;
     if (outcome.result != PackResult::Packed) {
         throw errorText("Archiv nebyl zabalen.");
     }
@@ -211,7 +213,11 @@ bool Send::importAnswered(const ImportAnswer& answer) {
 // not shown), and the connection is closed so that the next send does not meet "Already
 // connected.".
 void Send::fail(const SendFiles& files) {
-    journal_.failed();
+    if (packCancelled_ || view_.stopPressed()) {
+        journal_.stopped();
+    } else {
+        journal_.failed();
+    }
     removeFeed(files);
     ftp_.disconnect();
     feedback_.warn(warningTitle(), text("Při přenosu na server Kobrenta došlo k chybě, přenos "

@@ -38,6 +38,8 @@ public:
     // batch mode fetches it at once and returns the answer; the window returns nothing and
     // hands the answer to Send::importAnswered when its page has loaded.
     virtual std::optional<ImportAnswer> openImport(const std::string& address) = 0;
+    // Whether the user stopped the running send (STOP, or the window closed meanwhile).
+    virtual bool stopPressed() const { return false; }
 };
 
 // Everything a send reads, filled by the caller at the moment of use: the window from its
@@ -103,6 +105,7 @@ private:
     ZipPacker& packer_;
     SendJournal journal_;
     std::optional<FeedCounts> counts_; // of the feed the preview read
+    bool packCancelled_ = false;       // by the user, in the running upload
     std::unique_ptr<SendLock> lock_;
     std::string importAddress_;
 };

@@ -133,6 +133,6 @@ TEST(FeedChanges, ReadsTheFeedInsideAnArchive) {
     ASSERT_TRUE(zip.waitForFinished());
     const FeedVehicles vehicles = readArchivedFeed(dir / "h.zip");
     ASSERT_EQ(vehicles.size(), 1u);
-    EXPECT_EQ(vehicles.at("A").photos.size(), 1u);
+    EXPECT_EQ(vehicles.at("A").photoCount, 1u);
     EXPECT_EQ(readFeedFile(dir / "auto.xml").at("A").title, cp("Škoda Octavia"));
 }

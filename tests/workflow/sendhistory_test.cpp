@@ -30,7 +30,7 @@ TEST(SendHistory, KeepsTheNewestArchivesAndEveryLine) {
     test::writeBytes(dir / "prg.zip", "archive");
     SendHistory history(dir.dir());
     for (int i = 0; i < 32; ++i) {
-        history.keepArchive(recordAt(i, SendResult::Imported).time, dir / "prg.zip");
+        history.keepArchive(recordAt(i, SendResult::Imported), dir / "prg.zip");
         history.addLine(recordAt(i, SendResult::Imported));
     }
     history.addLine(recordAt(40, SendResult::Failed));
