@@ -394,11 +394,28 @@ struct ArchivedFeed {
     std::string unreadable;
 };
 
-ArchivedFeed newestReadable(const std::vector<std::filesystem::path>& archives) {
+// A file in place of a kept archive is read only when it is a regular file of the size the
+// archive was written with.
+void requireAsKept(const KeptArchive& archive) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(archive.file, error);
+    if (!std::filesystem::exists(status)) {
+        throw Error(text("Archiv ") + shownPath(archive.file) + text(" chybí."));
+    }
+    if (!std::filesystem::is_regular_file(status) ||
+        (archive.bytes && static_cast<std::int64_t>(
+                              std::filesystem::file_size(archive.file, error)) != *archive.bytes)) {
+        throw Error(text("Archiv ") + shownPath(archive.file) +
+                    text(" není takový, jaký byl zapsán (je zkrácený nebo nahrazený)."));
+    }
+}
+
+ArchivedFeed newestReadable(const std::vector<KeptArchive>& archives) {
     ArchivedFeed found;
-    for (const std::filesystem::path& archive : archives) {
+    for (const KeptArchive& archive : archives) {
         try {
-            found.vehicles = readArchivedFeed(archive);
+            requireAsKept(archive);
+            found.vehicles = readArchivedFeed(archive.file);
             return found;
         } catch (const Error& error) {
             if (found.unreadable.empty()) {
@@ -438,7 +455,7 @@ FeedChanges compareWithArchive(const std::optional<std::filesystem::path>& archi
                                const std::filesystem::path& feed) {
     StoredFeeds stored;
     if (archive) {
-        stored.archives.push_back(*archive);
+        stored.archives.push_back({*archive, std::nullopt});
     }
     return compareWithStored(stored, feed);
 }
@@ -461,9 +478,12 @@ std::string comparisonSummary(const FeedChanges& changes) {
     return summary;
 }
 
+// Why the archive of the last send was not compared with, as a sentence.
 std::string unreadableReason(const FeedChanges& changes) {
-    return changes.unreadable.empty() ? text("archiv posledního odeslání chybí")
-                                      : changes.unreadable;
+    if (changes.unreadable.empty()) {
+        return text("Archiv posledního odeslání chybí.");
+    }
+    return changes.unreadable.ends_with('.') ? changes.unreadable : changes.unreadable + ".";
 }
 
 } // namespace
@@ -474,8 +494,8 @@ std::string changesSummary(const FeedChanges& changes) {
         return text("První odeslání: o dřívějším odeslání není záznam, všech ") +
                std::to_string(changes.added.size()) + text(" vozidel bude nových.");
     case ChangesBasis::Counts:
-        return text("Změny oproti poslednímu odeslání nelze zjistit (") +
-               unreadableReason(changes) + text("). Naposledy odesláno vozidel: ") +
+        return text("Změny oproti poslednímu odeslání nelze zjistit: ") +
+               unreadableReason(changes) + text(" Naposledy odesláno vozidel: ") +
                std::to_string(changes.previousCount) + text(", nyní: ") +
                std::to_string(changes.counts.vehicles) + ".";
     case ChangesBasis::Unknown:

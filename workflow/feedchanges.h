@@ -67,10 +67,17 @@ struct ChangedVehicle {
     bool other = false;                                        // any other element changed
 };
 
+// An archive the history wrote, and its size then: a file of another size in its place is
+// cut or somebody else's, and is never read.
+struct KeptArchive {
+    std::filesystem::path file;
+    std::optional<std::int64_t> bytes; // nothing: any size
+};
+
 // What the history knows of the feed last stored on the server.
 struct StoredFeeds {
     // The archives of earlier stored sends that the history itself wrote, the newest first.
-    std::vector<std::filesystem::path> archives;
+    std::vector<KeptArchive> archives;
     // How many vehicles the last stored send carried, as the history recorded it.
     std::optional<std::size_t> lastCount;
     // Why the history cannot tell what was stored (it is damaged); "" when it can.

@@ -294,13 +294,8 @@ StoredFeeds SendHistory::storedFeeds() const {
         const std::vector<KeptSend> kept = readIndex();
         if (!kept.empty()) {
             for (auto send = kept.rbegin(); send != kept.rend(); ++send) {
-                std::error_code error;
-                const fs::path file = folder_ / send->archive;
-                // A missing archive stays, for the preview to say so; another file in its
-                // place is never read.
-                if (!send->archive.empty() &&
-                    (isOwn(*send) || !fs::exists(fs::symlink_status(file, error)))) {
-                    stored.archives.push_back(file);
+                if (!send->archive.empty()) {
+                    stored.archives.push_back({folder_ / send->archive, send->bytes});
                 }
             }
             stored.lastCount = kept.back().vehicles;
@@ -324,7 +319,7 @@ std::optional<fs::path> SendHistory::newestArchive() const {
     if (stored.archives.empty()) {
         return std::nullopt;
     }
-    return stored.archives.front();
+    return stored.archives.front().file;
 }
 
 std::optional<std::size_t> SendHistory::lastCountInCsv() const {
