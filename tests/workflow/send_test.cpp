@@ -66,9 +66,12 @@ public:
         return answer;
     }
 
+    bool stopPressed() const override { return stopped; }
+
     std::vector<std::string> events;
     std::string imported;
     std::optional<ImportAnswer> answer; // nothing: answered later, as the window does
+    bool stopped = false;               // STOP pressed during the upload
 };
 
 // The packing dialog: knows while a pack runs.
@@ -210,27 +213,43 @@ TEST_F(SendTest, AFailedUploadDeletesTheFeedAndClosesTheConnection) {
         EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
         EXPECT_FALSE(ftp.isConnected());
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "server/ftp/readonly/auto centrum.zip"));
+        EXPECT_TRUE(SendHistory(settingsFor(server).exportDataDir)
+                        .newestLines(1)
+                        .at(0)
+                        .ends_with(";selhalo;"));
     }
 }
 
 // STOP during the upload, or Cancel while packing, ends the send through its failure path;
-// a cancelled pack never uploads the archive of the previous send.
+// a cancelled pack never uploads the archive of the previous send. The history tells both
+// from a failure.
 TEST_F(SendTest, AStopOrACancelledPackFailsTheSend) {
     test::StandInServer server(dir.path() / "server", {"--throttle", "20000"});
     ftp.setIdle(&feedback);
     const auto bigFeed = [this] {
         test::writeBytes(program + "prg.ddd", std::string(200'000, 'x'));
     };
-    feedback.stopWhen = [&] { return view.events.back() == "upload"; };
+    feedback.stopWhen = [&] {
+        view.stopped = view.stopped || view.events.back() == "upload";
+        return view.stopped;
+    };
     EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
     EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
     EXPECT_EQ(view.events.back(), "ends");
+    EXPECT_EQ(feedback.seen.back(), "Varování ...|Při přenosu na server Kobrenta došlo k chybě, "
+                                    "přenos zopakujte později");
 
     const std::string previous = test::readBytes(program + "prg.zip");
+    view.stopped = false;
     feedback.stopWhen = [&] { return packing.packing; };
     EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
     EXPECT_EQ(test::readBytes(program + "prg.zip"), previous);
     EXPECT_FALSE(std::filesystem::exists(stored("auto centrum.zip")));
+
+    const std::vector<std::string> lines = SendHistory(dir.dir() + "data/").newestLines(5);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(";zastaveno;")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(";zastaveno;")) << lines[1];
 }
 
 // The feed of a send with the given vehicle keys.
