@@ -116,6 +116,11 @@ bool allDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A count or a size as the history writes it: digits that fit in 64 bits.
+bool isNumber(std::string_view text) {
+    return allDigits(text) && text.size() <= 18;
+}
+
 bool isArchiveName(std::string_view name) {
     if (name.size() < kTimeMask.size() + 4 || !name.ends_with(".zip")) {
         return false;
@@ -142,19 +147,12 @@ std::string indexLine(const KeptSend& send) {
 
 std::optional<KeptSend> indexEntry(const std::string& line) {
     const std::vector<std::string> fields = splitFields(line);
-    if (fields.size() != 4 || fields[0].size() != 19 || !allDigits(fields[1]) ||
-        !allDigits(fields[3]) || (!fields[2].empty() && !isArchiveName(fields[2]))) {
+    if (fields.size() != 4 || fields[0].size() != 19 || !isNumber(fields[1]) ||
+        !isNumber(fields[3]) || (!fields[2].empty() && !isArchiveName(fields[2]))) {
         return std::nullopt;
     }
     return KeptSend{fields[0], std::stoull(fields[1]), fields[2], std::stoll(fields[3])};
 }
-
-// The index's sends, the newest last, and what is wrong with it ("" when nothing): a line
-// that is no entry, or an index that is no regular file.
-struct Index {
-    std::vector<KeptSend> sends;
-    std::string damage;
-};
 
 bool isStoredWord(const std::string& word) {
     return word == resultWord(SendResult::Stored) || word == resultWord(SendResult::Imported) ||
@@ -190,21 +188,19 @@ void SendHistory::addLine(const SendRecord& record) {
     }
 }
 
-std::vector<KeptSend> SendHistory::readIndex() const {
-    std::vector<KeptSend> sends;
+SendHistory::Index SendHistory::readIndex() const {
+    Index index;
     const std::optional<TextLines> lines = readTextFile(index_);
     for (std::size_t number = 1; lines && number <= lines->count(); ++number) {
         const std::string& line = lines->line(number);
-        const std::optional<KeptSend> send = indexEntry(line);
-        if (!send && !line.empty()) {
-            throw Error(text("Záznam historie odesílání ") + shownPath(index_) +
-                        text(" je poškozen (řádek ") + std::to_string(number) + ").");
-        }
-        if (send) {
-            sends.push_back(*send);
+        if (const std::optional<KeptSend> send = indexEntry(line)) {
+            index.sends.push_back(*send);
+        } else if (!line.empty() && index.damage.empty()) {
+            index.damage = text("Záznam historie odesílání ") + shownPath(index_) +
+                           text(" je poškozen (řádek ") + std::to_string(number) + ").";
         }
     }
-    return sends;
+    return index;
 }
 
 void SendHistory::writeIndex(const std::vector<KeptSend>& kept) {
@@ -217,12 +213,8 @@ void SendHistory::writeIndex(const std::vector<KeptSend>& kept) {
 
 void SendHistory::keepArchive(const SendRecord& record, const fs::path& archive) {
     try {
-        std::vector<KeptSend> kept;
-        try {
-            kept = readIndex();
-        } catch (const Error&) {
-            // A damaged index is written anew: the sends it still names are lost to it.
-        }
+        // A damaged index is written anew with the sends it still names.
+        std::vector<KeptSend> kept = readIndex().sends;
         KeptSend send{record.time.toString("yyyy-MM-dd HH:mm:ss").toStdString(), record.vehicles,
                       "", 0};
         std::optional<Error> notCopied;
@@ -291,16 +283,11 @@ void SendHistory::removeLeftovers() const {
 StoredFeeds SendHistory::storedFeeds() const {
     StoredFeeds stored;
     try {
-        const std::vector<KeptSend> kept = readIndex();
-        if (!kept.empty()) {
-            for (auto send = kept.rbegin(); send != kept.rend(); ++send) {
-                if (!send->archive.empty()) {
-                    stored.archives.push_back({folder_ / send->archive, send->bytes});
-                }
-            }
-            stored.lastCount = kept.back().vehicles;
-            return stored;
+        const Index index = readIndex();
+        if (index.damage.empty() && !index.sends.empty()) {
+            return storedIn(index.sends);
         }
+        stored.unknown = index.damage;
     } catch (const Error& error) {
         stored.unknown = error.what();
     }
@@ -311,6 +298,17 @@ StoredFeeds SendHistory::storedFeeds() const {
     } catch (const Error& error) {
         stored.unknown = stored.unknown.empty() ? error.what() : stored.unknown;
     }
+    return stored;
+}
+
+StoredFeeds SendHistory::storedIn(const std::vector<KeptSend>& kept) const {
+    StoredFeeds stored;
+    for (auto send = kept.rbegin(); send != kept.rend(); ++send) {
+        if (!send->archive.empty()) {
+            stored.archives.push_back({folder_ / send->archive, send->bytes});
+        }
+    }
+    stored.lastCount = kept.back().vehicles;
     return stored;
 }
 
@@ -326,7 +324,7 @@ std::optional<std::size_t> SendHistory::lastCountInCsv() const {
     const std::optional<TextLines> lines = readTextFile(folder_ / kCsvName);
     for (std::size_t number = lines ? lines->count() : 0; number > 1; --number) {
         const std::vector<std::string> fields = splitFields(lines->line(number));
-        if (fields.size() >= 7 && isStoredWord(fields[6]) && allDigits(fields[1])) {
+        if (fields.size() >= 7 && isStoredWord(fields[6]) && isNumber(fields[1])) {
             return std::stoull(fields[1]);
         }
     }

@@ -79,7 +79,13 @@ public:
     const std::filesystem::path& index() const { return index_; }
 
 private:
-    std::vector<KeptSend> readIndex() const;
+    // The index's sends, the newest last, and what is wrong with it ("" when nothing).
+    struct Index {
+        std::vector<KeptSend> sends;
+        std::string damage;
+    };
+    Index readIndex() const;
+    StoredFeeds storedIn(const std::vector<KeptSend>& kept) const;
     void writeIndex(const std::vector<KeptSend>& kept);
     std::string copyArchive(const QDateTime& time, const std::filesystem::path& archive);
     bool isOwn(const KeptSend& send) const;

@@ -163,7 +163,7 @@ TEST(SendHistory, GoesByItsOwnRecordWhateverTheFolderHolds) {
         {"the index damaged, the folder deleted", nothing,
          [](const SendHistory& history) {
              fs::remove_all(history.folder());
-             test::writeBytes(history.index(), "garbage\r\n");
+             test::writeBytes(history.index(), "2026-12-12 20:00:00;99999999999999999999;;0\r\n");
          },
          ChangesBasis::Unknown, 0},
     };
