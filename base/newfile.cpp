@@ -1,6 +1,7 @@
 #include "base/newfile.h"
 
 #include "base/cp1250.h"
+#include "base/descriptor.h"
 #include "base/error.h"
 #include "base/textfile.h"
 
@@ -10,37 +11,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace kobrenta {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(Descriptor&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now, where a failing close must be seen (it may report a lost write).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // O_NONBLOCK: a FIFO in the file's place must not block the open; fstat then refuses it.
 Descriptor openRegular(const std::filesystem::path& source) {
