@@ -173,7 +173,8 @@ private:
     // Keeps the first error or warning: the one that says what went wrong.
     void note(const xmlError* error) {
         if (problem_.empty() && error) {
-            line_ = error->line;
+            // The encoding conversion's errors come without a line: the parser knows it.
+            line_ = error->line || !context_ ? error->line : xmlSAX2GetLineNumber(context_);
             problem_ = error->message && *error->message ? error->message : "?";
         }
     }

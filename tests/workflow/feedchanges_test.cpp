@@ -143,6 +143,7 @@ TEST(FeedChanges, BrokenFeedsAreErrorsAndNothingReachesStandardError) {
         const std::string error = test::errorOf([&] { scan(feed, 64 * 1024); });
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(error.starts_with(cp("Soubor inzerce nelze přečíst (řádek "))) << error;
+        EXPECT_EQ(error.find(cp("(řádek 0)")), std::string::npos) << error;
     }
 }
 
