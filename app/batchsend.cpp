@@ -67,8 +67,8 @@ void previewStep(ConsoleFeedback& console) {
     LoadedRun run = loadRun(console);
     const FeedResult feed =
         writeFeedStep(run.state, *run.stock, feedSettingsOf(run.state.settings), console);
-    const FeedChanges changes = compareWithArchive(
-        SendHistory(run.state.directories.exportData).newestArchive(), feed.feedFile);
+    const FeedChanges changes = compareWithStored(
+        SendHistory(run.state.directories.exportData).storedFeeds(), feed.feedFile);
     console.line(changesSummary(changes));
     console.line(changesDetails(changes));
     if (takesOffTooMany(changes)) {

@@ -1,6 +1,7 @@
 #include "base/textfile.h"
 
 #include "base/cp1250.h"
+#include "base/descriptor.h"
 #include "base/error.h"
 
 #include <algorithm>
@@ -52,24 +53,6 @@ std::string joinLines(const std::vector<std::string>& lines) {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// Closes a file descriptor when the scope is left.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string readAll(const Descriptor& file, const std::filesystem::path& path) {
     std::string bytes;

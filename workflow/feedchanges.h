@@ -6,6 +6,7 @@
 // its photos and of its other elements are kept.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,9 +21,10 @@ namespace kobrenta {
 struct FeedVehicle {
     std::string title; // make and model
     std::string price;
-    std::vector<std::string> photos; // a digest per photo, in their order
-    std::size_t embeddedPhotos = 0;  // of them sent as Base64
-    std::string rest;                // a digest of every other element
+    std::size_t photoCount = 0;
+    std::size_t embeddedPhotos = 0; // of them sent as Base64
+    std::uint64_t photos = 0;       // a digest of every photo, in their order
+    std::uint64_t rest = 0;         // a digest of every other element
 };
 
 using FeedVehicles = std::map<std::string, FeedVehicle>; // by key (`id`)
@@ -65,10 +67,37 @@ struct ChangedVehicle {
     bool other = false;                                        // any other element changed
 };
 
+// An archive the history wrote, and its size then: a file of another size in its place is
+// cut or somebody else's, and is never read.
+struct KeptArchive {
+    std::filesystem::path file;
+    std::optional<std::int64_t> bytes; // nothing: any size
+};
+
+// What the history knows of the feed last stored on the server.
+struct StoredFeeds {
+    // The archives of earlier stored sends that the history itself wrote, the newest first.
+    std::vector<KeptArchive> archives;
+    // How many vehicles the last stored send carried, as the history recorded it.
+    std::optional<std::size_t> lastCount;
+    // Why the history cannot tell what was stored (it is damaged); "" when it can.
+    std::string unknown;
+};
+
+// What the new feed is compared with.
+enum class ChangesBasis {
+    FirstSend, // nothing was stored before: every vehicle counts as new
+    Archive,   // the feed of an archive the history kept
+    Counts,    // no archive could be read: the count of the last stored send
+    Unknown,   // earlier sends were stored, but the history cannot tell what they carried
+};
+
 struct FeedChanges {
-    bool firstSend = false; // nothing was stored before: every vehicle counts as new
-    FeedCounts counts;      // of the new feed
-    std::size_t previousCount = 0;
+    ChangesBasis basis = ChangesBasis::Archive;
+    std::string unreadable;               // why the last send's archive could not be read
+    std::optional<std::size_t> lastCount; // vehicles of the last stored send, as recorded
+    FeedCounts counts;                    // of the new feed
+    std::size_t previousCount = 0;        // of the feed compared with
     std::vector<std::pair<std::string, std::string>> added;   // key, title
     std::vector<std::pair<std::string, std::string>> removed; // key, title
     std::vector<ChangedVehicle> changed;
@@ -77,9 +106,11 @@ struct FeedChanges {
 // `previous` is nothing before the first send.
 FeedChanges compareFeeds(const std::optional<FeedVehicles>& previous, const FeedVehicles& current);
 
-// The new feed file against the feed inside the archive last stored (nothing before the
-// first send). The two are read side by side, the archive on a thread of its own: inflating
-// it is the slow half.
+// The new feed file against the newest of the stored archives that can be read; without
+// one, against the recorded count. The two are read side by side, the archives on a thread
+// of their own: inflating them is the slow half.
+FeedChanges compareWithStored(const StoredFeeds& stored, const std::filesystem::path& feed);
+// The same against one archive (nothing before the first send).
 FeedChanges compareWithArchive(const std::optional<std::filesystem::path>& archive,
                                const std::filesystem::path& feed);
 
@@ -89,7 +120,8 @@ std::string changesSummary(const FeedChanges& changes);
 std::string changesDetails(const FeedChanges& changes);
 
 // The guard against emptying the offer by mistake: more than half of the vehicles on the
-// server, and at least five, would be taken off.
+// server, and at least five, would be taken off, by the comparison or by the recorded count
+// of the last send; or the history cannot tell how many.
 bool takesOffTooMany(const FeedChanges& changes);
 std::string takeOffWarning(const FeedChanges& changes);
 

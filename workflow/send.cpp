@@ -119,7 +119,7 @@ bool Send::confirm(const SendFiles& files, const SendSettings& settings) {
 void Send::preview(const SendFiles& files, const SendSettings& settings, Question& question) {
     try {
         const FeedChanges changes =
-            compareWithArchive(SendHistory(settings.exportDataDir).newestArchive(), files.feed);
+            compareWithStored(SendHistory(settings.exportDataDir).storedFeeds(), files.feed);
         counts_ = changes.counts;
         question.details = changesDetails(changes);
         if (takesOffTooMany(changes)) {
@@ -141,6 +141,7 @@ SendOutcome Send::upload(const SendSettings& settings) {
     // The preview has counted the feed already; only the upload step alone reads it here.
     const FeedCounts counts = counts_ ? *counts_ : countsOf(files);
     counts_.reset();
+    packCancelled_ = false;
     connect(settings, counts);
     journal_.uploadBegins(settings.exportDataDir, counts);
     // The panel goes last, after the step's messages and the import call, however it ends.
@@ -188,6 +189,7 @@ void Send::pack(const SendFiles& files) {
     if (outcome.result == PackResult::Refused) {
         feedback_.inform(std::string(builtin::kApplicationTitle), outcome.refusal);
     }
+    packCancelled_ = outcome.result == PackResult::Cancelled;
     if (outcome.result != PackResult::Packed) {
         throw errorText("Archiv nebyl zabalen.");
     }
@@ -229,7 +231,11 @@ bool Send::importAnswered(const ImportAnswer& answer) {
 // closed so that the next send does not meet "Already connected.". The error's own text is
 // shown only where it names a cause the dealer can see to (a full disk, a silent server).
 void Send::fail(const SendFiles& files, const std::exception& error) {
-    journal_.failed();
+    if (packCancelled_ || view_.stopped()) {
+        journal_.stopped();
+    } else {
+        journal_.failed();
+    }
     removeFeed(files);
     ftp_.disconnect();
     feedback_.warn(warningTitle(), text("Při přenosu na server Kobrenta došlo k chybě, přenos "

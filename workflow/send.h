@@ -42,8 +42,9 @@ public:
     // batch mode fetches it at once and returns the answer; the window returns nothing and
     // hands the answer to Send::importAnswered when its page has loaded.
     virtual std::optional<ImportAnswer> openImport(const std::string& address) = 0;
-    // Whether the send was told to stop before its upload began (the window is closing while
-    // the feed is written): the send then ends before its question. The batch never stops.
+    // Whether the user stopped the send (STOP, or the window closing meanwhile). Before the
+    // upload begins (the window closing while the feed is written) the send then ends before
+    // its question; a failed upload is then recorded as stopped. The batch never stops.
     virtual bool stopped() const { return false; }
 };
 
@@ -111,6 +112,7 @@ private:
     ZipPacker& packer_;
     SendJournal journal_;
     std::optional<FeedCounts> counts_; // of the feed the preview read
+    bool packCancelled_ = false;       // by the user, in the running upload
     std::unique_ptr<SendLock> lock_;
     std::string importAddress_;
 };

@@ -3,7 +3,9 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/feedback.h"
+#include "base/newfile.h"
 #include "base/paths.h"
+#include "base/textfile.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +22,10 @@ constexpr const char* kCsvName = "historie.csv";
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 constexpr const char* kHeader = "Čas;Vozidel;Fotografií odkazem;Fotografií vloženo;"
                                 "Velikost archivu (B);Doba přenosu (s);Výsledek;Stav HTTP";
+
+std::string text(const char* utf8) {
+    return cp1250::fromUtf8(utf8);
+}
 
 [[noreturn]] void historyError(const fs::path& path, int error) {
     throw systemError(cp1250::fromUtf8("Historii odesílání nelze zapsat do ") + shownPath(path),
@@ -47,6 +53,8 @@ std::string resultWord(SendResult result) {
         return "importováno";
     case SendResult::ImportNotConfirmed:
         return "import nepotvrzen";
+    case SendResult::Stopped:
+        return "zastaveno";
     case SendResult::Failed:
         break;
     }
@@ -97,8 +105,65 @@ std::string historyTableRow(const std::string& csvLine) {
     return tableRow(splitFields(csvLine));
 }
 
+namespace {
+
+// The names the history gives its archives: the time of the send, "_2", "_3" ... for a
+// second send within the same second, ".zip".
+constexpr std::string_view kTimeMask = "9999-99-99_99-99-99";
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A count or a size as the history writes it: digits that fit in 64 bits.
+bool isNumber(std::string_view text) {
+    return allDigits(text) && text.size() <= 18;
+}
+
+bool isArchiveName(std::string_view name) {
+    if (name.size() < kTimeMask.size() + 4 || !name.ends_with(".zip")) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kTimeMask.size(); ++i) {
+        if (kTimeMask[i] == '9' ? !allDigits(name.substr(i, 1)) : name[i] != kTimeMask[i]) {
+            return false;
+        }
+    }
+    const std::string_view suffix =
+        name.substr(kTimeMask.size(), name.size() - 4 - kTimeMask.size());
+    return suffix.empty() || (suffix[0] == '_' && allDigits(suffix.substr(1)));
+}
+
+std::string archiveName(const QDateTime& time, unsigned attempt) {
+    return time.toString("yyyy-MM-dd_HH-mm-ss").toStdString() +
+           (attempt ? "_" + std::to_string(attempt + 1) : "") + ".zip";
+}
+
+std::string indexLine(const KeptSend& send) {
+    return send.time + ";" + std::to_string(send.vehicles) + ";" + send.archive + ";" +
+           std::to_string(send.bytes);
+}
+
+std::optional<KeptSend> indexEntry(const std::string& line) {
+    const std::vector<std::string> fields = splitFields(line);
+    if (fields.size() != 4 || fields[0].size() != 19 || !isNumber(fields[1]) ||
+        !isNumber(fields[3]) || (!fields[2].empty() && !isArchiveName(fields[2]))) {
+        return std::nullopt;
+    }
+    return KeptSend{fields[0], std::stoull(fields[1]), fields[2], std::stoll(fields[3])};
+}
+
+bool isStoredWord(const std::string& word) {
+    return word == resultWord(SendResult::Stored) || word == resultWord(SendResult::Imported) ||
+           word == resultWord(SendResult::ImportNotConfirmed);
+}
+
+} // namespace
+
 SendHistory::SendHistory(const std::string& exportDataDir)
-    : folder_(fsPath(exportDataDir + "Historie")) {}
+    : folder_(fsPath(exportDataDir + "Historie"))
+    , index_(fsPath(exportDataDir + "Historie.idx")) {}
 
 void SendHistory::makeFolder() {
     std::error_code error;
@@ -123,43 +188,147 @@ void SendHistory::addLine(const SendRecord& record) {
     }
 }
 
-void SendHistory::keepArchive(const QDateTime& time, const fs::path& archive) {
-    makeFolder();
-    const fs::path kept = folder_ / (time.toString("yyyy-MM-dd_HH-mm-ss").toStdString() + ".zip");
-    std::error_code error;
-    fs::copy_file(archive, kept, fs::copy_options::overwrite_existing, error);
-    if (error) {
-        historyError(kept, error.value());
-    }
-    dropOldArchives();
-}
-
-std::vector<fs::path> SendHistory::archives() const {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder_, error)) {
-        if (entry.path().extension() == ".zip" && entry.is_regular_file()) {
-            found.push_back(entry.path());
+SendHistory::Index SendHistory::readIndex() const {
+    Index index;
+    const std::optional<TextLines> lines = readTextFile(index_);
+    for (std::size_t number = 1; lines && number <= lines->count(); ++number) {
+        const std::string& line = lines->line(number);
+        if (const std::optional<KeptSend> send = indexEntry(line)) {
+            index.sends.push_back(*send);
+        } else if (!line.empty() && index.damage.empty()) {
+            index.damage = text("Záznam historie odesílání ") + shownPath(index_) +
+                           text(" je poškozen (řádek ") + std::to_string(number) + ").";
         }
     }
-    std::sort(found.begin(), found.end()); // the names are times: oldest first
-    return found;
+    return index;
 }
 
-void SendHistory::dropOldArchives() {
-    const std::vector<fs::path> kept = archives();
-    for (std::size_t i = 0; i + kArchivesKept < kept.size(); ++i) {
-        std::error_code ignored;
-        fs::remove(kept[i], ignored);
+void SendHistory::writeIndex(const std::vector<KeptSend>& kept) {
+    std::vector<std::string> lines;
+    for (const KeptSend& send : kept) {
+        lines.push_back(indexLine(send));
     }
+    writeTextFile(index_, lines);
+}
+
+void SendHistory::keepArchive(const SendRecord& record, const fs::path& archive) {
+    try {
+        // A damaged index is written anew with the sends it still names.
+        std::vector<KeptSend> kept = readIndex().sends;
+        KeptSend send{record.time.toString("yyyy-MM-dd HH:mm:ss").toStdString(), record.vehicles,
+                      "", 0};
+        std::optional<Error> notCopied;
+        try {
+            send.archive = copyArchive(record.time, archive);
+            send.bytes = static_cast<std::int64_t>(fs::file_size(folder_ / send.archive));
+        } catch (const Error& error) {
+            notCopied = error; // the send is recorded all the same: its count guards the next
+        }
+        kept.push_back(send);
+        forget(kept);
+        writeIndex(kept);
+        if (notCopied) {
+            throw *notCopied;
+        }
+    } catch (const Error& error) {
+        throw Error(text("Historii odesílání nelze zapsat: ") + error.what());
+    }
+}
+
+std::string SendHistory::copyArchive(const QDateTime& time, const fs::path& archive) {
+    makeFolder();
+    removeLeftovers();
+    return copyToNewFile(archive, folder_,
+                         [&](unsigned attempt) { return archiveName(time, attempt); })
+        .filename()
+        .string();
+}
+
+// An archive the history wrote is still there as it was written: a file of another size
+// under its name is somebody else's.
+bool SendHistory::isOwn(const KeptSend& send) const {
+    std::error_code error;
+    const fs::path file = folder_ / send.archive;
+    return !send.archive.empty() && fs::is_regular_file(fs::symlink_status(file, error)) &&
+           static_cast<std::int64_t>(fs::file_size(file, error)) == send.bytes;
+}
+
+// Forgets the sends beyond the newest 30, deleting their archives where they are still ours.
+void SendHistory::forget(std::vector<KeptSend>& kept) {
+    while (kept.size() > kArchivesKept) {
+        if (isOwn(kept.front())) {
+            std::error_code ignored;
+            fs::remove(folder_ / kept.front().archive, ignored);
+        }
+        kept.erase(kept.begin());
+    }
+}
+
+// Temporary files of copies that a killed run left: named by copyToNewFile after an archive
+// name of ours, so nobody else's.
+void SendHistory::removeLeftovers() const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder_, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t zip = name.find(".zip.tmp");
+        if (zip != std::string::npos && name.starts_with('.') &&
+            isArchiveName(name.substr(1, zip + 3)) &&
+            allDigits(std::string_view(name).substr(zip + 8))) {
+            std::error_code ignored;
+            fs::remove(entry.path(), ignored);
+        }
+    }
+}
+
+StoredFeeds SendHistory::storedFeeds() const {
+    StoredFeeds stored;
+    try {
+        const Index index = readIndex();
+        if (index.damage.empty() && !index.sends.empty()) {
+            return storedIn(index.sends);
+        }
+        stored.unknown = index.damage;
+    } catch (const Error& error) {
+        stored.unknown = error.what();
+    }
+    // No send recorded in the index: the history of an earlier version, whose lines still
+    // give the count.
+    try {
+        stored.lastCount = lastCountInCsv();
+    } catch (const Error& error) {
+        stored.unknown = stored.unknown.empty() ? error.what() : stored.unknown;
+    }
+    return stored;
+}
+
+StoredFeeds SendHistory::storedIn(const std::vector<KeptSend>& kept) const {
+    StoredFeeds stored;
+    for (auto send = kept.rbegin(); send != kept.rend(); ++send) {
+        if (!send->archive.empty()) {
+            stored.archives.push_back({folder_ / send->archive, send->bytes});
+        }
+    }
+    stored.lastCount = kept.back().vehicles;
+    return stored;
 }
 
 std::optional<fs::path> SendHistory::newestArchive() const {
-    const std::vector<fs::path> kept = archives();
-    if (kept.empty()) {
+    const StoredFeeds stored = storedFeeds();
+    if (stored.archives.empty()) {
         return std::nullopt;
     }
-    return kept.back();
+    return stored.archives.front().file;
+}
+
+std::optional<std::size_t> SendHistory::lastCountInCsv() const {
+    const std::optional<TextLines> lines = readTextFile(folder_ / kCsvName);
+    for (std::size_t number = lines ? lines->count() : 0; number > 1; --number) {
+        const std::vector<std::string> fields = splitFields(lines->line(number));
+        if (fields.size() >= 7 && isStoredWord(fields[6]) && isNumber(fields[1])) {
+            return std::stoull(fields[1]);
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> SendHistory::newestLines(std::size_t count) const {
@@ -202,12 +371,18 @@ void SendJournal::stored(const fs::path& archive) {
         static_cast<double>(pending_->time.msecsTo(QDateTime::currentDateTime())) / 1000;
     std::error_code ignored;
     pending_->archiveBytes = static_cast<std::int64_t>(fs::file_size(archive, ignored));
-    write([&] { history_->keepArchive(pending_->time, archive); });
+    write([&] { history_->keepArchive(*pending_, archive); });
 }
 
 void SendJournal::failed() {
     if (pending_) {
         finish(SendResult::Failed);
+    }
+}
+
+void SendJournal::stopped() {
+    if (pending_) {
+        finish(SendResult::Stopped);
     }
 }
 

@@ -1,9 +1,18 @@
 #pragma once
 
-// The send history in the export data directory's folder Historie: the archive of every send
-// that the server stored, named by its time (the 30 newest are kept), and one line per send in
-// historie.csv (UTF-8 with a byte-order mark, ";" between the fields, as Czech spreadsheets
-// open it; never cut). The preview compares the next feed with the newest archive.
+// The send history: the archive of every send that the server stored, kept in the export
+// data directory's folder Historie (the 30 newest), and one line per send in
+// Historie/historie.csv (UTF-8 with a byte-order mark, ";" between the fields, as Czech
+// spreadsheets open it; never cut). The preview compares the next feed with the newest
+// archive.
+//
+// Historie may be shared with files that are not the program's own (a dealer's backups, or
+// Historie a link to his backup folder), and its files may be cut by a kill or a full disk.
+// So the history goes by its own record, never by the names in the folder: the index
+// Historie.idx beside the folder lists each stored send (its time, its vehicle count, its
+// archive's name and size), the newest last. Only archives listed there, of the listed size,
+// are compared with or deleted. The index lies outside the folder so that the count of the
+// last stored send outlives a deleted or missing Historie, and the guard with it.
 
 #include "workflow/feedchanges.h"
 #include "workflow/importcall.h"
@@ -21,7 +30,7 @@ namespace kobrenta {
 
 class Feedback;
 
-enum class SendResult { Stored, Imported, ImportNotConfirmed, Failed };
+enum class SendResult { Stored, Imported, ImportNotConfirmed, Failed, Stopped };
 
 struct SendRecord {
     QDateTime time;
@@ -34,6 +43,14 @@ struct SendRecord {
     int httpStatus = 0; // of the import answer; 0 when there was none
 };
 
+// One stored send as the index records it.
+struct KeptSend {
+    std::string time; // "yyyy-MM-dd HH:mm:ss"
+    std::size_t vehicles = 0;
+    std::string archive; // its file name in Historie; "" when it could not be kept
+    std::int64_t bytes = 0;
+};
+
 class SendHistory {
 public:
     static constexpr std::size_t kArchivesKept = 30;
@@ -41,27 +58,44 @@ public:
     // `exportDataDir` ends in "/" (windows-1250).
     explicit SendHistory(const std::string& exportDataDir);
 
-    // Keeps a copy of the archive stored by the send of `time`, then deletes the archives
-    // beyond the newest 30. Throws Error when the history cannot be written, as addLine does;
-    // the send that calls them goes on regardless.
-    void keepArchive(const QDateTime& time, const std::filesystem::path& archive);
+    // Records the stored send of `record` (its time and vehicle count) and keeps a copy of
+    // its archive under a name of its time that no file holds yet; then forgets the sends
+    // beyond the newest 30 and deletes their archives. Throws Error when the history cannot
+    // be written, as addLine does; the send that calls them goes on regardless. A send whose
+    // archive cannot be copied is still recorded, without it, before the error.
+    void keepArchive(const SendRecord& record, const std::filesystem::path& archive);
     // Appends the line of a send.
     void addLine(const SendRecord& record);
 
-    // The newest kept archive: the feed last stored on the server.
+    // What the history knows of the feed last stored on the server.
+    StoredFeeds storedFeeds() const;
+    // The newest archive of the history's own: the feed last stored on the server.
     std::optional<std::filesystem::path> newestArchive() const;
 
     // The CSV's lines after the header, the newest first, at most `count` (UTF-8).
     std::vector<std::string> newestLines(std::size_t count) const;
 
     const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& index() const { return index_; }
 
 private:
-    std::vector<std::filesystem::path> archives() const;
+    // The index's sends, the newest last, and what is wrong with it ("" when nothing).
+    struct Index {
+        std::vector<KeptSend> sends;
+        std::string damage;
+    };
+    Index readIndex() const;
+    StoredFeeds storedIn(const std::vector<KeptSend>& kept) const;
+    void writeIndex(const std::vector<KeptSend>& kept);
+    std::string copyArchive(const QDateTime& time, const std::filesystem::path& archive);
+    bool isOwn(const KeptSend& send) const;
+    void forget(std::vector<KeptSend>& kept);
+    void removeLeftovers() const;
+    std::optional<std::size_t> lastCountInCsv() const;
     void makeFolder();
-    void dropOldArchives();
 
     std::filesystem::path folder_;
+    std::filesystem::path index_;
 };
 
 // The word of a result as the CSV and the table show it (UTF-8).
@@ -87,6 +121,8 @@ public:
     void uploadBegins(const std::string& exportDataDir, const FeedCounts& counts);
     void stored(const std::filesystem::path& archive);
     void failed();
+    // The user stopped the send (STOP, or Cancel while packing).
+    void stopped();
     void importAnswered(const ImportAnswer& answer);
 
 private:

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
@@ -547,6 +548,56 @@ TEST_F(BatchSend, TheGuardStopsASendThatEmptiesTheOfferUnlessForced) {
                                "inzerovaných vozidel. Opravdu odeslat?"),
               std::string::npos)
         << refused.err;
+    EXPECT_EQ(occurrences(imports(), "GET "), 1u);
+    EXPECT_EQ(send({"--force"}).status, 0);
+    EXPECT_EQ(occurrences(imports(), "GET "), 2u);
+}
+
+// The guard stands when the history cannot show what was sent: without a readable archive
+// it goes by the recorded count, and where even that is lost it refuses with the reason,
+// unless forced. Each step damages the history further.
+TEST_F(BatchSend, TheGuardStandsWhenTheHistoryCannotBeRead) {
+    startServer();
+    ASSERT_EQ(load().status, 0);
+    mark({keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
+    ASSERT_EQ(send().status, 0);
+    RawDb(tableFile()).exec("UPDATE dLumo SET OZNACENO = 0");
+    const fs::path history = root / "WWW_Export/Data/Historie";
+    const std::string counted = "Pozor: odesláním bude z inzerce staženo 6 z 6 dosud "
+                                "inzerovaných vozidel. Opravdu odeslat?";
+    struct Step {
+        const char* name;
+        std::function<void()> damage;
+        std::string reason, warning;
+    };
+    const std::vector<Step> steps = {
+        {"the archive cut",
+         [&] {
+             for (const auto& entry : fs::directory_iterator(history)) {
+                 if (entry.path().extension() == ".zip") {
+                     fs::resize_file(entry.path(), entry.file_size() / 2);
+                 }
+             }
+         },
+         "je zkrácený nebo nahrazený", counted},
+        {"Historie deleted", [&] { fs::remove_all(history); }, "chybí.", counted},
+        {"the index damaged as well",
+         [&] { test::writeBytes(root / "WWW_Export/Data/Historie.idx", "?\r\n"); },
+         "je poškozen (řádek 1)",
+         "Pozor: historie odesílání nedovoluje zjistit, kolik vozidel bude odesláním staženo z "
+         "inzerce. Opravdu odeslat?"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.damage();
+        const Outcome refused = send();
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("Změny oproti poslednímu odeslání nelze zjistit"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find(step.reason), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(step.warning), std::string::npos) << refused.err;
+    }
     EXPECT_EQ(occurrences(imports(), "GET "), 1u);
     EXPECT_EQ(send({"--force"}).status, 0);
     EXPECT_EQ(occurrences(imports(), "GET "), 2u);

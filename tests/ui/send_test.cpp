@@ -13,6 +13,7 @@
 #include "ui/packdialog.h"
 #include "ui/resultpage.h"
 #include "ui/windowsend.h"
+#include "workflow/sendhistory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -273,6 +274,11 @@ void WindowSendTest::stopEndsASlowedUploadAsAFailure() {
     QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), 0);
     QCOMPARE(run.imports(), std::string());
     QVERIFY(window.windowSend().resultPage().browser() == nullptr);
+    // The history tells the dealer's STOP from a failure.
+    const std::vector<std::string> lines =
+        SendHistory(run.root().string() + "/WWW_Export/Data/").newestLines(2);
+    QCOMPARE(lines.size(), std::size_t{1});
+    QVERIFY2(lines[0].ends_with(";zastaveno;"), lines[0].c_str());
 }
 
 // The window is closed while the send writes its feed (the photo host listing gives it its

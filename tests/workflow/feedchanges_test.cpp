@@ -3,7 +3,11 @@
 #include "workflow/feedchanges.h"
 
 #include <QProcess>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kobrenta;
 using test::cp;
@@ -118,9 +122,73 @@ TEST(FeedChanges, GuardAgainstTakingOffMostOfTheOffer) {
                  "Opravdu odeslat?"));
 }
 
-TEST(FeedChanges, BrokenFeedsAreErrors) {
-    EXPECT_NE(test::errorOf([] { scan("<cars><cars><car></cars>", 5); }), "(no error)");
-    EXPECT_NE(test::errorOf([] { scan(feedOf({}).substr(0, 80), 5); }), "(no error)");
+// A feed that cannot be read is an Error with the parser's reason in a Czech sentence;
+// libxml2 itself prints nothing on standard error.
+TEST(FeedChanges, BrokenFeedsAreErrorsAndNothingReachesStandardError) {
+    std::string many = "<cars><cars>";
+    for (int i = 0; i <= 50'000; ++i) {
+        many += "<car><id>" + std::to_string(i) + "</id></car>";
+    }
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"unclosed element", "<cars><cars><car></cars>"},
+        {"cut short", feedOf({}).substr(0, 80)},
+        {"a byte windows-1250 leaves undefined", feedOf({{"A", "1", {}, "bad \x81 byte"}})},
+        {"an undeclared entity", "<cars><cars><car><note>&nic;</note></car></cars></cars>"},
+        {"a comment of 11 MB", "<cars><!--" + std::string(11'000'000, '-') + "x--></cars>"},
+        {"more vehicles than any dealer offers", many + "</cars></cars>"},
+    };
+    for (const auto& [name, feed] : cases) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        const std::string error = test::errorOf([&] { scan(feed, 64 * 1024); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(error.starts_with(cp("Soubor inzerce nelze přečíst (řádek "))) << error;
+        EXPECT_EQ(error.find(cp("(řádek 0)")), std::string::npos) << error;
+    }
+}
+
+// An archive whose feed inflates to a text element of a gigabyte is read with its memory
+// bounded: a child process whose address space could not hold the text reads it.
+TEST(FeedChanges, AGigabyteTextElementIsReadInBoundedMemory) {
+    test::TempDir dir;
+    const std::filesystem::path archive = dir / "huge.zip";
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c",
+                  "import sys,zipfile\n"
+                  "with zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z:\n"
+                  " with z.open('auto.xml','w',force_zip64=True) as f:\n"
+                  "  f.write(b'<?xml version=\"1.0\" encoding=\"windows-1250\" ?><cars><cars>"
+                  "<car><id>A</id><price_base>1</price_base><note>')\n"
+                  "  block=b'x'*(1<<20)\n"
+                  "  for i in range(1024): f.write(block)\n"
+                  "  f.write(b'</note></car><car><id>B</id></car></cars></cars>')\n",
+                  QString::fromStdString(archive.string())});
+    ASSERT_TRUE(python.waitForFinished(120'000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_LT(std::filesystem::file_size(archive), 8u << 20);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        // What the process holds now, and 256 MB more: far from the gigabyte of the text.
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        try {
+            const FeedVehicles vehicles = readArchivedFeed(archive);
+            _exit(vehicles.size() == 2 && vehicles.at("A").price == "1" ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            _exit(2);
+        } catch (...) {
+            _exit(3);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong vehicles, 2: out of memory, 3: an error";
 }
 
 // The previous feed comes from the history's archive, read through libzip in blocks.
@@ -133,6 +201,6 @@ TEST(FeedChanges, ReadsTheFeedInsideAnArchive) {
     ASSERT_TRUE(zip.waitForFinished());
     const FeedVehicles vehicles = readArchivedFeed(dir / "h.zip");
     ASSERT_EQ(vehicles.size(), 1u);
-    EXPECT_EQ(vehicles.at("A").photos.size(), 1u);
+    EXPECT_EQ(vehicles.at("A").photoCount, 1u);
     EXPECT_EQ(readFeedFile(dir / "auto.xml").at("A").title, cp("Škoda Octavia"));
 }

@@ -81,7 +81,7 @@ public:
     std::vector<std::string> events;
     std::string imported;
     std::optional<ImportAnswer> answer; // nothing: answered later, as the window does
-    bool stop = false;                  // the window is closing
+    bool stop = false;                  // STOP pressed, or the window closing
 };
 
 // The packing dialog: knows while a pack runs.
@@ -241,28 +241,44 @@ TEST_F(SendTest, AFailedUploadDeletesTheFeedAndClosesTheConnection) {
         EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
         EXPECT_FALSE(ftp.isConnected());
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "server/ftp/readonly/auto centrum.zip"));
+        EXPECT_TRUE(SendHistory(settingsFor(server).exportDataDir)
+                        .newestLines(1)
+                        .at(0)
+                        .ends_with(";selhalo;"));
     }
 }
 
 // STOP during the upload, or Cancel while packing, ends the send through its failure path;
-// a cancelled pack never uploads the archive of the previous send.
+// a cancelled pack never uploads the archive of the previous send. The history tells both
+// from a failure.
 TEST_F(SendTest, AStopOrACancelledPackFailsTheSend) {
     test::StandInServer server(dir.path() / "server", {"--throttle", "20000"});
     ftp.setIdle(&feedback);
     const auto bigFeed = [this] {
         test::writeBytes(program + "prg.ddd", std::string(200'000, 'x'));
     };
-    feedback.stopWhen = [&] { return view.events.back() == "upload"; };
+    feedback.stopWhen = [&] {
+        view.stop = view.stop || view.events.back() == "upload";
+        return view.stop;
+    };
     EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
     EXPECT_FALSE(std::filesystem::exists(program + "prg.ddd"));
     // A failed upload keeps its amount on the panel: no "stored".
     EXPECT_EQ(view.events, (std::vector<std::string>{"begins", "upload", "ends"}));
+    EXPECT_EQ(feedback.seen.back(), "Varování ...|Při přenosu na server Kobrenta došlo k chybě, "
+                                    "přenos zopakujte později");
 
     const std::string previous = test::readBytes(program + "prg.zip");
+    view.stop = false;
     feedback.stopWhen = [&] { return packing.packing; };
     EXPECT_EQ(send.send(settingsFor(server), 1, bigFeed), SendOutcome::Failed);
     EXPECT_EQ(test::readBytes(program + "prg.zip"), previous);
     EXPECT_FALSE(std::filesystem::exists(stored("auto centrum.zip")));
+
+    const std::vector<std::string> lines = SendHistory(dir.dir() + "data/").newestLines(5);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with(";zastaveno;")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(";zastaveno;")) << lines[1];
 }
 
 namespace {

@@ -5,6 +5,12 @@
 //
 // Writes the two feeds into FOLDER (once), packs the older with zip, then times seven
 // comparisons and prints their median and the process's peak resident memory.
+//
+//     preview_bench FOLDER --huge-text
+//
+// Reads an archive whose feed inflates to a text element of 1 GB (packed once by Python's
+// zipfile, about 1 MB) and prints the time and the peak resident memory: an archive of any
+// content must stay in bounded memory.
 
 #include "workflow/feedchanges.h"
 
@@ -60,7 +66,31 @@ long peakKilobytes() {
 
 } // namespace
 
+int readHugeText(const fs::path& dir) {
+    const fs::path archive = dir / "huge.zip";
+    const std::string pack = "/usr/bin/python3 -c 'import sys,zipfile\n"
+                             "with zipfile.ZipFile(sys.argv[1],\"w\",zipfile.ZIP_DEFLATED) as z:\n"
+                             " with z.open(\"a.xml\",\"w\",force_zip64=True) as f:\n"
+                             "  f.write(b\"<cars><cars><car><id>A</id><note>\")\n"
+                             "  [f.write(b\"x\"*(1<<20)) for i in range(1024)]\n"
+                             "  f.write(b\"</note></car></cars></cars>\")' '" +
+                             archive.string() + "'";
+    if (!fs::exists(archive) && std::system(pack.c_str()) != 0) {
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t vehicles = kobrenta::readArchivedFeed(archive).size();
+    std::printf("1 GB text element, %zu vehicle: %.3f s, peak RSS %.1f MB\n", vehicles,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                peakKilobytes() / 1024.0);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[2]) == "--huge-text") {
+        fs::create_directories(argv[1]);
+        return readHugeText(argv[1]);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FOLDER [VEHICLES]\n", argv[0]);
         return 2;
