@@ -118,7 +118,7 @@ public:
                         QString::fromStdString((demo / "adserver").string()),
                         QStringLiteral("--ftp-port"), QStringLiteral("0"),
                         QStringLiteral("--http-port"), QStringLiteral("0"),
-                        QStringLiteral("--throttle"), QStringLiteral("16384")});
+                        QStringLiteral("--throttle"), QStringLiteral("4096")});
         while (!process_.canReadLine() && process_.waitForReadyRead(10'000)) {
         }
         const QStringList ready = QString::fromLatin1(process_.readLine()).trimmed().split(' ');

@@ -27,6 +27,7 @@ import io
 import logging
 import os
 import signal
+import socket
 import sys
 import threading
 import urllib.parse
@@ -34,7 +35,7 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
-from pyftpdlib.handlers import ThrottledDTPHandler
+from pyftpdlib.handlers import PassiveDTP, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -190,6 +191,15 @@ def main():
         class Throttled(ThrottledDTPHandler):
             read_limit = args.throttle
             write_limit = args.throttle
+
+        # A slow line holds little in flight: with the loopback's large receive buffer the
+        # sender's kernel would take a small archive whole at once and show it delivered. The
+        # window a connection starts with comes from its listening socket.
+        class SmallWindow(PassiveDTP):
+            def __init__(self, cmd_channel, extmode=False):
+                super().__init__(cmd_channel, extmode)
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        Handler.passive_dtp = SmallWindow
         Handler.dtp_handler = Throttled
 
     ftp = FTPServer(("127.0.0.1", args.ftp_port), Handler)
