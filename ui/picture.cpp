@@ -52,10 +52,10 @@ void readLines(jpeg_decompress_struct& info, QImage& image) {
     }
 }
 
-// Everything between setjmp and a possible longjmp lives in `info` and `image`, which belong
+// Everything between setjmp and a possible longjmp lives in `info` and `decoded`, which belong
 // to the caller: this frame holds nothing with a destructor.
-bool decode(std::FILE* file, QSize cover, jpeg_decompress_struct& info, JpegError& error,
-            QImage& image) {
+bool decode(std::FILE* file, const CoverFor& cover, jpeg_decompress_struct& info, JpegError& error,
+            Decoded& decoded) {
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jumpOut;
     error.manager.output_message = ignoreMessage;
@@ -71,11 +71,12 @@ bool decode(std::FILE* file, QSize cover, jpeg_decompress_struct& info, JpegErro
     // nothing visible there.
     info.dct_method = JDCT_IFAST;
     info.do_fancy_upsampling = FALSE;
-    chooseScale(info, cover);
+    decoded.full = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    chooseScale(info, cover(decoded.full));
     jpeg_start_decompress(&info);
-    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                   QImage::Format_RGBX8888);
-    readLines(info, image);
+    decoded.image = QImage(static_cast<int>(info.output_width),
+                           static_cast<int>(info.output_height), QImage::Format_RGBX8888);
+    readLines(info, decoded.image);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
@@ -92,9 +93,11 @@ bool isJpegName(const std::filesystem::path& file) {
            suffix == QLatin1String(".jpe");
 }
 
-} // namespace
+CoverFor fixedCover(QSize cover) {
+    return [cover](QSize) { return cover; };
+}
 
-QImage loadJpeg(const std::filesystem::path& file, QSize cover) {
+Decoded decodeJpeg(const std::filesystem::path& file, const CoverFor& cover) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"),
                                                                  &std::fclose);
     if (!stream) {
@@ -102,17 +105,15 @@ QImage loadJpeg(const std::filesystem::path& file, QSize cover) {
     }
     jpeg_decompress_struct info{};
     JpegError error;
-    QImage image;
-    if (!decode(stream.get(), cover, info, error, image)) {
+    Decoded decoded;
+    if (!decode(stream.get(), cover, info, error, decoded)) {
         throw pictureError(file, error.message);
     }
-    return image;
+    return decoded;
 }
 
-QImage loadPicture(const std::filesystem::path& file, QSize cover) {
-    if (isJpegName(file)) {
-        return loadJpeg(file, cover);
-    }
+// Any picture but a JPEG, read whole by Qt by its file extension.
+QImage readByExtension(const std::filesystem::path& file) {
     const QString name = QString::fromStdString(file.string());
     const QByteArray format = QString::fromStdString(file.extension().string()).mid(1).toLatin1();
     if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format.toLower())) {
@@ -124,6 +125,25 @@ QImage loadPicture(const std::filesystem::path& file, QSize cover) {
         throw pictureError(file, cp1250::fromUtf8(reader.errorString().toStdString()));
     }
     return image;
+}
+
+} // namespace
+
+Decoded decodePicture(const std::filesystem::path& file, const CoverFor& cover) {
+    if (isJpegName(file)) {
+        return decodeJpeg(file, cover);
+    }
+    QImage image = readByExtension(file);
+    const QSize full = image.size();
+    return {std::move(image), full};
+}
+
+QImage loadJpeg(const std::filesystem::path& file, QSize cover) {
+    return decodeJpeg(file, fixedCover(cover)).image;
+}
+
+QImage loadPicture(const std::filesystem::path& file, QSize cover) {
+    return decodePicture(file, fixedCover(cover)).image;
 }
 
 } // namespace kobrenta

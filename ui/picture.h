@@ -8,8 +8,21 @@
 #include <QImage>
 #include <QSize>
 #include <filesystem>
+#include <functional>
 
 namespace kobrenta {
+
+// The size a decode must cover, chosen once the picture's full size is known.
+using CoverFor = std::function<QSize(QSize full)>;
+
+// A decoded picture with the full size of the picture in its file.
+struct Decoded {
+    QImage image;
+    QSize full;
+};
+
+// Decodes `file` as loadPicture does, covering what `cover` asks for the picture's full size.
+Decoded decodePicture(const std::filesystem::path& file, const CoverFor& cover);
 
 // Throws Error naming the file when it cannot be read as a picture (an extension without a
 // picture format, damaged data).
