@@ -12,9 +12,11 @@
 #include "ui/picture.h"
 #include "ui/thumbnailcache.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace kobrenta;
 using namespace kobrenta::test;
@@ -165,6 +168,49 @@ bool nearColour(const QImage& image, QRgb colour) {
            qAbs(qBlue(pixel) - qBlue(colour)) < 24;
 }
 
+// A 400 x 300 JPEG, its top left quarter red and the rest blue, stored with the EXIF
+// orientation `orientation` in the byte order a camera of either kind writes.
+std::string orientedJpeg(int orientation, bool littleEndian) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < 150; ++y) {
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), 200, qRgb(255, 0, 0));
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    const auto number = [littleEndian](std::uint32_t value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = 8 * (littleEndian ? i : bytes - 1 - i);
+            text += static_cast<char>((value >> shift) & 0xFF);
+        }
+        return text;
+    };
+    const std::string tiff = (littleEndian ? "II" : "MM") + number(42, 2) + number(8, 4) +
+                             number(1, 2) + number(0x0112, 2) + number(3, 2) + number(1, 4) +
+                             number(static_cast<std::uint32_t>(orientation), 2) + number(0, 2) +
+                             number(0, 4);
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = body.size() + 2;
+    const std::string app1 = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) +
+                             static_cast<char>(length & 0xFF) + body;
+    return jpeg.toStdString().insert(2, app1);
+}
+
+// The corners of the picture that show red: "TL", "TR", "BL", "BR".
+QString redCornerOf(const QImage& image) {
+    QString corners;
+    for (const auto& [name, x, y] :
+         {std::tuple{"TL", 1, 1}, {"TR", 3, 1}, {"BL", 1, 3}, {"BR", 3, 3}}) {
+        if (qRed(image.pixel(image.width() * x / 4, image.height() * y / 4)) > 128) {
+            corners += QLatin1String(name);
+        }
+    }
+    return corners;
+}
+
 } // namespace
 
 class PhotoDialogTest : public QObject {
@@ -184,6 +230,8 @@ private slots:
     void jpegDecodesAtTheSmallestCoveringScale_data();
     void jpegDecodesAtTheSmallestCoveringScale();
     void otherPicturesByExtension();
+    void jpegShownUprightByItsExifOrientation_data();
+    void jpegShownUprightByItsExifOrientation();
     void thumbnailUriAsTheDesktopWritesIt_data();
     void thumbnailUriAsTheDesktopWritesIt();
     void cacheFolderOfTheUser();
@@ -378,6 +426,40 @@ void PhotoDialogTest::otherPicturesByExtension() {
         const std::string error = errorOf([&] { loadPicture(file, PhotoDialog::kPictureSize); });
         QVERIFY2(error.find(name) != std::string::npos, error.c_str());
     }
+}
+
+// Where the red quarter ends up (top left, top right, bottom left, bottom right), as every
+// viewer turns the picture.
+void PhotoDialogTest::jpegShownUprightByItsExifOrientation_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("littleEndian");
+    QTest::addColumn<QString>("redCorner");
+    QTest::newRow("1 as stored") << 1 << false << "TL";
+    QTest::newRow("2 mirrored") << 2 << false << "TR";
+    QTest::newRow("3 upside down") << 3 << false << "BR";
+    QTest::newRow("4 flipped") << 4 << true << "BL";
+    QTest::newRow("5 transposed") << 5 << false << "TL";
+    QTest::newRow("6 a quarter clockwise") << 6 << false << "TR";
+    QTest::newRow("6 little-endian") << 6 << true << "TR";
+    QTest::newRow("7 transversed") << 7 << true << "BR";
+    QTest::newRow("8 a quarter anticlockwise") << 8 << false << "BL";
+    QTest::newRow("9 unknown, as stored") << 9 << false << "TL";
+}
+
+void PhotoDialogTest::jpegShownUprightByItsExifOrientation() {
+    QFETCH(int, orientation);
+    QFETCH(bool, littleEndian);
+    QFETCH(QString, redCorner);
+    TempDir dir;
+    const auto file = dir.write("p.jpg", orientedJpeg(orientation, littleEndian));
+    const QImage image = loadPicture(file, PhotoDialog::kPictureSize);
+    QCOMPARE(image.width() < image.height(), orientation >= 5 && orientation <= 8);
+    QVERIFY(image.width() >= 201 && image.height() >= 150);
+    QCOMPARE(redCornerOf(image), redCorner);
+    // Qt's own JPEG reader, turning by the orientation too, agrees.
+    QImageReader qtReader(QString::fromStdString(file.string()));
+    qtReader.setAutoTransform(true);
+    QCOMPARE(redCornerOf(qtReader.read()), redCorner);
 }
 
 // The URIs GLib's g_filename_to_uri (so GNOME, which names its thumbnails by them) gives.
