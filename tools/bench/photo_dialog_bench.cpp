@@ -1,6 +1,7 @@
 // Opening the photo dialog on a vehicle with six 4000 x 3000 JPEG photos, against decoding
 // the same six files at full size with libjpeg: the first opening with an empty thumbnail
-// cache (decoding and writing the thumbnails) and the second with the cache warm.
+// cache (decoding and writing the thumbnails) and the second with the cache warm, and as a
+// yardstick an opening with no usable cache, as the dialog opened before it had one.
 // Alternating rounds; prints the medians and their ratios. The cache lies in a scratch
 // $XDG_CACHE_HOME. Usage: bench_photo_dialog [rounds]  (runs offscreen by itself)
 
@@ -135,11 +136,22 @@ int main(int argc, char* argv[]) {
     PhotoDialog uncachedDialog(feedback);
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.string()));
     PhotoDialog dialog(feedback);
+    std::vector<double> closing;
+    // The opening lasts until the dialog has painted its pictures; the closing after it
+    // writes the vehicle's count of chosen photos to the export table (a commit and its
+    // sync), the same whatever the pictures cost, and is timed apart.
     const auto open = [&](PhotoDialog& which) {
-        return millisecondsOf([&] {
-            QTimer::singleShot(0, &which, [&] { which.close(); });
-            which.openFor(query);
+        const auto start = Clock::now();
+        Clock::time_point painted;
+        QTimer::singleShot(0, &which, [&] {
+            which.grab();
+            painted = Clock::now();
+            which.close();
         });
+        which.openFor(query);
+        closing.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - painted).count());
+        return std::chrono::duration<double, std::milli>(painted - start).count();
     };
     std::vector<double> uncached;
     std::vector<double> cold;
@@ -166,10 +178,10 @@ int main(int argc, char* argv[]) {
     const double second = median(warm);
     const double full = median(fullDecode);
     std::printf("scaled decode alone %.1f ms\n", median(scaled));
-    std::printf("photo dialog, six 4000x3000 JPEGs (medians of %d): without a cache %.1f ms; "
-                "first opening, cache cold %.1f ms; second opening, cache warm %.1f ms; full "
-                "decode %.1f ms\n",
-                rounds, median(uncached), first, second, full);
+    std::printf("photo dialog, six 4000x3000 JPEGs (medians of %d): opening without a cache "
+                "%.1f ms; first opening, cache cold %.1f ms; second opening, cache warm %.1f ms; "
+                "full decode %.1f ms; closing %.1f ms\n",
+                rounds, median(uncached), first, second, full, median(closing));
     std::printf("full decode / without a cache = %.1f, full decode / first opening = %.1f "
                 "(target >= 1.4), full decode / second opening = %.1f (target >= 20)\n",
                 full / median(uncached), full / first, full / second);
