@@ -241,6 +241,8 @@ private slots:
     void unwritableCacheLeavesTheDialogAsItWas();
     void thumbnailFlavourServesTheFrame_data();
     void thumbnailFlavourServesTheFrame();
+    void unusableThumbnailIsMadeAgain_data();
+    void unusableThumbnailIsMadeAgain();
 
 private:
     // A cache of the test's own: the dialog reads $XDG_CACHE_HOME when it is made.
@@ -636,6 +638,42 @@ void PhotoDialogTest::thumbnailFlavourServesTheFrame() {
     if (!flavour.isEmpty()) {
         QCOMPARE(cache.picture(file, stamp, PhotoDialog::kPictureSize).size(), thumbnail);
     }
+}
+
+void PhotoDialogTest::unusableThumbnailIsMadeAgain_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("cut short") << QString() << QString();
+    QTest::newRow("another file's") << "Thumb::URI"
+                                    << "file:///elsewhere/p.jpg";
+    QTest::newRow("another size") << "Thumb::Size"
+                                  << "1";
+}
+
+void PhotoDialogTest::unusableThumbnailIsMadeAgain() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    TempDir dir;
+    const auto photo = dir.write("p.jpg", stockgen::jpegPicture(1600, 1200, {200, 30, 30}, "7"));
+    const ThumbnailCache cache(cacheHome_->path() / "thumbnails");
+    const FileStamp stamp = regularFileStamp(photo).value();
+    cache.picture(photo, stamp, PhotoDialog::kPictureSize);
+    const auto thumbnail = thumbnailOf(cacheHome_->path(), "large", fromFsPath(photo));
+    const QString thumbnailName = QString::fromStdString(thumbnail.string());
+    if (key.isEmpty()) {
+        const std::string bytes = readBytes(thumbnail);
+        writeBytes(thumbnail, bytes.substr(0, bytes.size() / 2));
+    } else {
+        QImage image(thumbnailName);
+        image.setText(key, value);
+        QVERIFY(image.save(thumbnailName, "PNG"));
+    }
+    // Decoded again (at 2/8, which covers the thumbnail), and the thumbnail written anew.
+    QCOMPARE(cache.picture(photo, stamp, PhotoDialog::kPictureSize).size(), QSize(400, 300));
+    const QImage remade(thumbnailName);
+    QCOMPARE(remade.size(), QSize(256, 192));
+    QCOMPARE(remade.text(QStringLiteral("Thumb::URI")).toStdString(), thumbnailUri(photo));
+    QCOMPARE(remade.text(QStringLiteral("Thumb::Size")), QString::number(stamp.size));
 }
 
 QTEST_MAIN(PhotoDialogTest)
