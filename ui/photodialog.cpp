@@ -5,7 +5,7 @@
 #include "controls/dbcontrols.h"
 #include "controls/fieldformat.h"
 #include "ui/messageboxes.h"
-#include "ui/picture.h"
+#include "ui/thumbnailcache.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -175,17 +175,20 @@ void PhotoDialog::readChoices() {
     }
 }
 
-// The photos are decoded side by side on worker threads (a decode touches nothing but its
-// file and its image); they are shown strictly in slot order, so the first picture that
-// fails stops the opening exactly there.
+// The photos are read side by side on worker threads (from the thumbnail cache or decoded;
+// either touches nothing but its own files and image); they are shown strictly in slot
+// order, so the first picture that fails stops the opening exactly there. A photo that is
+// missing or is no regular file is skipped before the cache is asked, so an old thumbnail
+// never stands in for it.
 void PhotoDialog::showPictures() {
     std::array<std::future<QImage>, kSlots> decodes;
     for (int slot = 0; slot < kSlots; ++slot) {
         const std::filesystem::path path = fsPath(query_->text(pathField(slot)));
-        std::error_code failed;
-        if (!path.empty() && std::filesystem::is_regular_file(path, failed)) {
+        if (const auto stamp = regularFileStamp(path)) {
             decodes[static_cast<std::size_t>(slot)] =
-                std::async(std::launch::async, [path] { return loadPicture(path, kPictureSize); });
+                std::async(std::launch::async, [this, path, stamp = *stamp] {
+                    return thumbnails_.picture(path, stamp, kPictureSize);
+                });
         }
     }
     for (int slot = 0; slot < kSlots; ++slot) {

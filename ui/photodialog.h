@@ -3,9 +3,11 @@
 // The photo selection dialog (Form_Foto): the six photos of the current vehicle, each with a
 // box that says whether it goes into the advertisement. A change of a box is written to the
 // vehicle at once; closing writes how many photos are chosen. Each opening starts from
-// nothing, so it never shows what a previous vehicle left behind.
+// nothing, so it never shows what a previous vehicle left behind. The pictures come from the
+// desktop's thumbnail cache when it holds them, so a vehicle opens at once the second time.
 
 #include "stock/vehiclequery.h"
+#include "ui/thumbnailcache.h"
 
 #include <QDialog>
 #include <array>
@@ -57,6 +59,7 @@ private:
     bool guarded(const std::function<void()>& action);
 
     WindowFeedback& feedback_;
+    const ThumbnailCache thumbnails_;
     VehicleQuery* query_ = nullptr;
     std::array<QCheckBox*, kSlots> boxes_{};
     std::array<QLabel*, kSlots> pictures_{};
