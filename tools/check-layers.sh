@@ -8,18 +8,19 @@ allowed() {
     case "$1" in
         base) echo "base" ;;
         installation) echo "base" ;;
-        stock) echo "base installation" ;;
+        store) echo "base" ;;
+        stock) echo "base installation store" ;;
         transfer) echo "base" ;;
-        feed) echo "base installation stock transfer" ;;
-        workflow) echo "base installation stock transfer feed" ;;
-        controls) echo "base installation stock transfer feed workflow" ;;
-        ui) echo "base installation stock transfer feed workflow controls" ;;
-        app) echo "base installation stock transfer feed workflow controls ui" ;;
+        feed) echo "base installation store stock transfer" ;;
+        workflow) echo "base installation store stock transfer feed" ;;
+        controls) echo "base installation store stock transfer feed workflow" ;;
+        ui) echo "base installation store stock transfer feed workflow controls" ;;
+        app) echo "base installation store stock transfer feed workflow controls ui" ;;
     esac
 }
 
 status=0
-for folder in base installation stock transfer feed workflow controls ui app; do
+for folder in base installation store stock transfer feed workflow controls ui app; do
     ok="$folder $(allowed "$folder")"
     for file in $(find "$folder" -name '*.cpp' -o -name '*.h'); do
         for target in $(sed -n 's/^#include "\([a-z]*\)\/.*/\1/p' "$file" | sort -u); do

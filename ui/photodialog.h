@@ -5,7 +5,7 @@
 // vehicle at once; closing writes how many photos are chosen. Each opening starts from
 // nothing, so it never shows what a previous vehicle left behind.
 
-#include "stock/vehiclequery.h"
+#include "store/vehiclequery.h"
 
 #include <QDialog>
 #include <array>

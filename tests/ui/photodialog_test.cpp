@@ -2,8 +2,8 @@
 // JPEG decoded at the smallest scale that covers the frame, other pictures by extension.
 
 #include "base/paths.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/uifixture.h"
 #include "tools/stockgen/photos.h"
