@@ -4,7 +4,7 @@
 // from the current record, and the read-only equipment memo. They follow every change of the
 // current row and of the rows; while the query's updates are suspended they wait.
 
-#include "stock/vehiclequery.h"
+#include "store/vehiclequery.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

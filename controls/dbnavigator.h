@@ -5,7 +5,7 @@
 // never needs here ("Přidat", "Opravit", "Uložit", "Storno") exist hidden. Deleting asks its
 // question through the owner (deleteRequested); the owner deletes.
 
-#include "stock/vehiclequery.h"
+#include "store/vehiclequery.h"
 
 #include <QPushButton>
 #include <QStyle>

@@ -5,7 +5,7 @@
 // (fetch on demand), and the records of the rows on screen are kept in a small cache, so a
 // table of many thousand vehicles opens as fast as a small one.
 
-#include "stock/vehiclequery.h"
+#include "store/vehiclequery.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "feed/photoencoding.h"
 #include "feed/photolists.h"
 #include "feed/xmltext.h"
-#include "stock/vehiclequery.h"
+#include "store/vehiclequery.h"
 
 #include <algorithm>
 #include <array>

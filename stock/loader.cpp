@@ -4,10 +4,10 @@
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/textfile.h"
-#include "stock/exportrecord.h"
-#include "stock/exporttable.h"
 #include "stock/stockrules.h"
-#include "stock/vehiclequery.h"
+#include "store/exportrecord.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 
 #include <algorithm>
 #include <array>

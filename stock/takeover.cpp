@@ -3,9 +3,9 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/textfile.h"
-#include "stock/exportrecord.h"
-#include "stock/exporttable.h"
 #include "stock/paradox/table.h"
+#include "store/exportrecord.h"
+#include "store/exporttable.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,7 +6,7 @@
 // nothing, so it never shows what a previous vehicle left behind. The pictures come from the
 // desktop's thumbnail cache when it holds them, so a vehicle opens at once the second time.
 
-#include "stock/vehiclequery.h"
+#include "store/vehiclequery.h"
 #include "ui/thumbnailcache.h"
 
 #include <QDialog>

@@ -4,8 +4,8 @@
 // table opened with its query, the stock extracted and loaded into it, and the counts that the
 // window shows beside the grid.
 
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 
 #include <cstddef>
 #include <string>

@@ -9,7 +9,7 @@
 #include "serverprocess.h"
 #include "tests/feed/feedfixture.h"
 #include "tests/stock/oldtable.h"
-#include "tests/stock/tablesupport.h"
+#include "tests/store/tablesupport.h"
 #include "tests/support/lockholder.h"
 #include "tests/support/standinserver.h"
 #include "tests/support/testutil.h"

@@ -6,7 +6,7 @@
 #include "controls/dbnavigator.h"
 #include "controls/fieldformat.h"
 #include "controls/vehiclegrid.h"
-#include "stock/exporttable.h"
+#include "store/exporttable.h"
 #include "tests/support/tempdir.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // with xmllint.
 
 #include "feed/feedwriter.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
 

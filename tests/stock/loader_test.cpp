@@ -1,9 +1,9 @@
 #include "base/cp1250.h"
 #include "base/error.h"
-#include "stock/exporttable.h"
 #include "stock/loader.h"
-#include "stock/vehiclequery.h"
-#include "tablesupport.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
+#include "tests/store/tablesupport.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
 

@@ -3,7 +3,7 @@
 // Export tables of the earlier export module, as it wrote them: the Paradox table dLumo.DB
 // with the 60 fields of the export record, written with pxlib.
 
-#include "stock/exportrecord.h"
+#include "store/exportrecord.h"
 #include "tools/pxwrite/pxwrite.h"
 
 #include <filesystem>

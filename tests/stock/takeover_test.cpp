@@ -1,11 +1,11 @@
 // Taking over the earlier export module's Paradox table dLumo.DB: old tables written with
 // pxlib, read back through the export table after the takeover and after a first load.
 
-#include "stock/exporttable.h"
 #include "stock/loader.h"
 #include "stock/paradox/table.h"
 #include "stock/takeover.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "tests/stock/oldtable.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"

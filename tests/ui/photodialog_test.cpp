@@ -3,8 +3,8 @@
 // the desktop's thumbnail cache in a scratch $XDG_CACHE_HOME of each test.
 
 #include "base/paths.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/uifixture.h"
 #include "tools/stockgen/photos.h"

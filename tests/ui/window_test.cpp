@@ -3,7 +3,7 @@
 
 #include "base/paths.h"
 #include "controls/vehiclegrid.h"
-#include "stock/exporttable.h"
+#include "store/exporttable.h"
 #include "tests/support/lockholder.h"
 #include "tests/support/testutil.h"
 #include "tests/ui/uifixture.h"

@@ -3,8 +3,8 @@
 // median of several runs.
 
 #include "base/cp1250.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 
 #include <algorithm>
 #include <chrono>

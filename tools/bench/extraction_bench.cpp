@@ -11,11 +11,11 @@
 #include "base/paths.h"
 #include "installation/aliases.h"
 #include "installation/directories.h"
-#include "stock/exporttable.h"
 #include "stock/extraction.h"
 #include "stock/interchange.h"
 #include "stock/loader.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "tools/stockgen/stocktables.h"
 #include "workflow/startup.h"
 

@@ -7,8 +7,8 @@
 // Usage: feed_bench [rounds]   (default 5; needs about 2.5 GB in the temporary directory)
 
 #include "feed/feedwriter.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "tools/bench/markedstock.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "tools/bench/markedstock.h"
 
 #include "feed/feedwriter.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 
 #include <cstring>
 #include <fstream>

@@ -6,8 +6,8 @@
 // $XDG_CACHE_HOME. Usage: bench_photo_dialog [rounds]  (runs offscreen by itself)
 
 #include "base/paths.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "ui/messageboxes.h"
 #include "ui/photodialog.h"
 #include "ui/picture.h"

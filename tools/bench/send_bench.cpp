@@ -6,8 +6,8 @@
 // Usage: send_bench [rounds]   (default 3; needs about 2 GB in the temporary directory)
 
 #include "feed/feedwriter.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "tools/bench/markedstock.h"
 #include "transfer/ftpconnection.h"
 #include "transfer/httpclient.h"

@@ -6,8 +6,8 @@
 
 #include "base/cp1250.h"
 #include "controls/vehiclegrid.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 
 #include <QApplication>
 #include <QEvent>

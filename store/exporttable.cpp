@@ -1,4 +1,4 @@
-#include "stock/exporttable.h"
+#include "store/exporttable.h"
 
 #include "base/cp1250.h"
 #include "base/error.h"

@@ -1,7 +1,7 @@
 #include "base/cp1250.h"
 #include "base/error.h"
-#include "stock/exporttable.h"
-#include "stock/vehiclequery.h"
+#include "store/exporttable.h"
+#include "store/vehiclequery.h"
 #include "tablesupport.h"
 #include "tests/support/testutil.h"
 

@@ -1,4 +1,4 @@
-#include "stock/exportrecord.h"
+#include "store/exportrecord.h"
 
 #include "base/cp1250.h"
 #include "base/error.h"

@@ -1,4 +1,4 @@
-#include "stock/sqlite.h"
+#include "store/sqlite.h"
 
 #include "base/cp1250.h"
 #include "base/error.h"

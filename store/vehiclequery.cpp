@@ -1,4 +1,4 @@
-#include "stock/vehiclequery.h"
+#include "store/vehiclequery.h"
 
 #include "base/cp1250.h"
 #include "base/error.h"

@@ -10,8 +10,8 @@
 // Moving to another row while the current one is being edited saves it first when a field
 // was written, and quietly ends the edit otherwise. Field texts are windows-1250.
 
-#include "stock/exportrecord.h"
-#include "stock/exporttable.h"
+#include "store/exportrecord.h"
+#include "store/exporttable.h"
 
 #include <cstddef>
 #include <cstdint>

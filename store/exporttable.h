@@ -9,8 +9,8 @@
 // ExportRecord in windows-1250. A blank text is stored as NULL. Every engine error (a file
 // that is no database, a lock held by another program, a full disk) is thrown as Error.
 
-#include "stock/exportrecord.h"
-#include "stock/sqlite.h"
+#include "store/exportrecord.h"
+#include "store/sqlite.h"
 
 #include <array>
 #include <chrono>
