@@ -118,7 +118,8 @@ public:
                         QString::fromStdString((demo / "adserver").string()),
                         QStringLiteral("--ftp-port"), QStringLiteral("0"),
                         QStringLiteral("--http-port"), QStringLiteral("0"),
-                        QStringLiteral("--throttle"), QStringLiteral("4096")});
+                        QStringLiteral("--throttle"), QStringLiteral("4096"),
+                        QStringLiteral("--small-window")});
         while (!process_.canReadLine() && process_.waitForReadyRead(10'000)) {
         }
         const QStringList ready = QString::fromLatin1(process_.readLine()).trimmed().split(' ');

@@ -164,6 +164,8 @@ def main():
                         "(default: the first of accounts.txt)")
     parser.add_argument("--throttle", type=int, default=0,
                         help="upload speed limit in bytes per second (0: none)")
+    parser.add_argument("--small-window", action="store_true",
+                        help="keep little of an upload in flight, as a slow line does")
     parser.add_argument("--wrong-size", action="store_true",
                         help="answer SIZE with a size one byte short (a store that lost data)")
     parser.add_argument("--import-status", type=int, default=0,
@@ -191,7 +193,8 @@ def main():
         class Throttled(ThrottledDTPHandler):
             read_limit = args.throttle
             write_limit = args.throttle
-
+        Handler.dtp_handler = Throttled
+    if args.small_window:
         # A slow line holds little in flight: with the loopback's large receive buffer the
         # sender's kernel would take a small archive whole at once and show it delivered. The
         # window a connection starts with comes from its listening socket.
@@ -200,7 +203,6 @@ def main():
                 super().__init__(cmd_channel, extmode)
                 self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         Handler.passive_dtp = SmallWindow
-        Handler.dtp_handler = Throttled
 
     ftp = FTPServer(("127.0.0.1", args.ftp_port), Handler)
     dealer_home = lambda: accounts.get_home_dir(dealer) if accounts.has_user(dealer) else root
