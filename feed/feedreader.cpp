@@ -103,34 +103,34 @@ constexpr std::size_t kMaxVehicles = 50'000;
 // gather a comment or an attribute of a gigabyte; without it, everything but element text
 // is refused beyond 10 MB. libxml2 reports through the parser's own handler, never on
 // standard error.
-class FeedScanner::Reader {
+class FeedReader::Parser {
 public:
-    Reader() {
+    Parser() {
         xmlSAXHandler sax{};
         sax.initialized = XML_SAX2_MAGIC; // a handler of this version has serror
         sax.startElementNs = [](void* self, const xmlChar* name, const xmlChar*, const xmlChar*,
                                 int, const xmlChar**, int, int,
-                                const xmlChar**) { static_cast<Reader*>(self)->start(view(name)); };
+                                const xmlChar**) { static_cast<Parser*>(self)->start(view(name)); };
         sax.endElementNs = [](void* self, const xmlChar* name, const xmlChar*, const xmlChar*) {
-            static_cast<Reader*>(self)->end(view(name));
+            static_cast<Parser*>(self)->end(view(name));
         };
         sax.characters = [](void* self, const xmlChar* text, int length) {
-            static_cast<Reader*>(self)->characters(std::string_view(
+            static_cast<Parser*>(self)->characters(std::string_view(
                 reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
         };
-        sax.serror = [](void* self, xmlErrorPtr error) { static_cast<Reader*>(self)->note(error); };
+        sax.serror = [](void* self, xmlErrorPtr error) { static_cast<Parser*>(self)->note(error); };
         context_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
         if (!context_) {
             throw std::bad_alloc();
         }
         xmlCtxtUseOptions(context_, XML_PARSE_NONET);
     }
-    ~Reader() {
+    ~Parser() {
         xmlFreeDoc(context_->myDoc);
         xmlFreeParserCtxt(context_);
     }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     void add(std::string_view block) { parse(block, false); }
 
@@ -150,14 +150,14 @@ private:
         }
     }
 
-    // Points the thread's libxml2 error handler at this reader while it parses.
+    // Points the thread's libxml2 error handler at this parser while it parses.
     class ThreadErrors {
     public:
-        explicit ThreadErrors(Reader* reader)
+        explicit ThreadErrors(Parser* parser)
             : handler_(xmlStructuredError)
             , context_(xmlStructuredErrorContext) {
-            xmlSetStructuredErrorFunc(reader, [](void* self, xmlErrorPtr error) {
-                static_cast<Reader*>(self)->note(error);
+            xmlSetStructuredErrorFunc(parser, [](void* self, xmlErrorPtr error) {
+                static_cast<Parser*>(self)->note(error);
             });
         }
         ~ThreadErrors() { xmlSetStructuredErrorFunc(context_, handler_); }
@@ -180,14 +180,14 @@ private:
 
     void start(std::string_view name) {
         ++depth_;
-        if (depth_ == kCarDepth && name == "car") {
+        if (depth_ == kCarDepth && name == feedtag::kCar) {
             startVehicle();
-        } else if (depth_ == kFieldDepth && name == "photos") {
+        } else if (depth_ == kFieldDepth && name == feedtag::kPhotos) {
             inPhotos_ = true;
         }
         if (inPhotos_) {
             photo_.add(name);
-            vehicle_.embeddedPhotos += name == "b64" ? 1 : 0;
+            vehicle_.embeddedPhotos += name == feedtag::kEmbeddedPhoto ? 1 : 0;
         } else if (depth_ > kCarDepth) {
             startField(name);
         }
@@ -205,14 +205,14 @@ private:
     }
 
     void startField(std::string_view name) {
-        kept_ = name == "id" ? &key_ : name == "price_base" ? &price_ : nullptr;
-        if (name == "manufacturer" || name == "model") {
+        kept_ = name == feedtag::kKey ? &key_ : name == feedtag::kPrice ? &price_ : nullptr;
+        if (name == feedtag::kMake || name == feedtag::kModel) {
             kept_ = &titlePart_;
         }
         if (kept_) {
             kept_->clear();
         }
-        if (name != "id" && name != "price_base") {
+        if (name != feedtag::kKey && name != feedtag::kPrice) {
             rest_.add(name);
             rest_.add("=");
         }
@@ -236,7 +236,7 @@ private:
             endInPhotos();
         } else if (depth_ > kCarDepth) {
             endField(name);
-        } else if (depth_ == kCarDepth && name == "car") {
+        } else if (depth_ == kCarDepth && name == feedtag::kCar) {
             vehicle_.rest = rest_.take();
             vehicles_[keyValue_] = std::move(vehicle_);
         }
@@ -254,12 +254,12 @@ private:
     }
 
     void endField(std::string_view name) {
-        if (name == "id") {
+        if (name == feedtag::kKey) {
             keyValue_ = key_.take();
-        } else if (name == "price_base") {
+        } else if (name == feedtag::kPrice) {
             vehicle_.price = price_.take();
         } else {
-            if (kept_ == &titlePart_ && (name == "manufacturer" || name == "model")) {
+            if (kept_ == &titlePart_ && (name == feedtag::kMake || name == feedtag::kModel)) {
                 vehicle_.title += (vehicle_.title.empty() ? "" : " ") + titlePart_.take();
             }
             rest_.add("\n");
@@ -294,17 +294,27 @@ private:
     bool inPhotos_ = false;
 };
 
-FeedScanner::FeedScanner()
-    : reader_(std::make_unique<Reader>()) {}
+FeedReader::FeedReader()
+    : parser_(std::make_unique<Parser>()) {}
 
-FeedScanner::~FeedScanner() = default;
+FeedReader::~FeedReader() = default;
 
-void FeedScanner::add(std::string_view block) {
-    reader_->add(block);
+void FeedReader::add(std::string_view block) {
+    parser_->add(block);
 }
 
-FeedVehicles FeedScanner::finish() {
-    return reader_->finish();
+FeedVehicles FeedReader::finish() {
+    return parser_->finish();
+}
+
+FeedCounts countsOf(const FeedVehicles& vehicles) {
+    FeedCounts counts;
+    counts.vehicles = vehicles.size();
+    for (const auto& [key, vehicle] : vehicles) {
+        counts.photosEmbedded += vehicle.embeddedPhotos;
+        counts.photosReferenced += vehicle.photoCount - vehicle.embeddedPhotos;
+    }
+    return counts;
 }
 
 FeedVehicles readFeedFile(const std::filesystem::path& feed) {
@@ -312,23 +322,23 @@ FeedVehicles readFeedFile(const std::filesystem::path& feed) {
     if (!in) {
         throw Error(text("Soubor ") + shownPath(feed) + text(" nelze otevřít."));
     }
-    FeedScanner scanner;
+    FeedReader reader;
     std::array<char, 64 * 1024> block{};
     while (in.read(block.data(), block.size()) || in.gcount() > 0) {
-        scanner.add(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+        reader.add(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
     }
-    return scanner.finish();
+    return reader.finish();
 }
 
 FeedVehicles readArchivedFeed(const std::filesystem::path& archive) {
     for (const std::string& name : zipEntryNames(archive)) {
         if (name.size() > 4 && name.ends_with(".xml")) {
-            FeedScanner scanner;
+            FeedReader reader;
             readZipEntry(archive, name, [&](std::string_view block) {
-                scanner.add(block);
+                reader.add(block);
                 return true;
             });
-            return scanner.finish();
+            return reader.finish();
         }
     }
     throw Error(text("Archiv ") + shownPath(archive) + text(" neobsahuje soubor inzerce."));

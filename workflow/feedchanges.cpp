@@ -14,16 +14,6 @@ std::string text(const char* utf8) {
 
 } // namespace
 
-FeedCounts countsOf(const FeedVehicles& vehicles) {
-    FeedCounts counts;
-    counts.vehicles = vehicles.size();
-    for (const auto& [key, vehicle] : vehicles) {
-        counts.photosEmbedded += vehicle.embeddedPhotos;
-        counts.photosReferenced += vehicle.photoCount - vehicle.embeddedPhotos;
-    }
-    return counts;
-}
-
 namespace {
 
 std::optional<ChangedVehicle> changeOf(const std::string& key, const FeedVehicle& before,

@@ -14,15 +14,6 @@
 
 namespace kobrenta {
 
-// What a feed carries, as the send history counts it.
-struct FeedCounts {
-    std::size_t vehicles = 0;
-    std::size_t photosReferenced = 0;
-    std::size_t photosEmbedded = 0;
-};
-
-FeedCounts countsOf(const FeedVehicles& vehicles);
-
 struct ChangedVehicle {
     std::string key;
     std::string title;
