@@ -260,11 +260,18 @@ private:
             vehicle_.price = price_.take();
         } else {
             if (kept_ == &titlePart_ && (name == feedtag::kMake || name == feedtag::kModel)) {
-                vehicle_.title += (vehicle_.title.empty() ? "" : " ") + titlePart_.take();
+                addTitlePart(titlePart_.take());
             }
             rest_.add("\n");
         }
         kept_ = nullptr;
+    }
+
+    // The writer writes the model also when it is blank: a title is never "Tatra ".
+    void addTitlePart(const std::string& part) {
+        if (!part.empty()) {
+            vehicle_.title += (vehicle_.title.empty() ? "" : " ") + part;
+        }
     }
 
     [[noreturn]] void fail() {

@@ -88,6 +88,7 @@ TEST_F(FeedReaderTest, ReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(a.photoCount, 2u);
     EXPECT_EQ(a.embeddedPhotos, 1u);
     const FeedVehicle& b = vehicles.at(cp("B 2/07 Č"));
+    EXPECT_EQ(b.title, "Tatra") << "a blank model adds no blank";
     EXPECT_EQ(b.price, "");
     EXPECT_EQ(b.photoCount, 0u);
     EXPECT_EQ(countsOf(vehicles), written.counts);
