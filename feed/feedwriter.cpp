@@ -242,12 +242,11 @@ private:
 
 FeedRows markedRows(const VehicleQuery& query) {
     return [&query](const std::function<void(const ExportRecord&)>& visit) {
-        for (std::size_t row = 0; row < query.recordCount(); ++row) {
-            const ExportRecord car = query.recordAt(row);
+        query.forEachRow([&](const ExportRecord& car) {
             if (car.isYes(field::OZNACENO)) {
                 visit(car);
             }
-        }
+        });
     };
 }
 

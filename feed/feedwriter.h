@@ -47,7 +47,8 @@ using FeedRows = std::function<void(const std::function<void(const ExportRecord&
 
 // The marked vehicles among those the query shows, in its order, read without moving its
 // current row: the window's grid stays on the vehicle the dealer left it on while the feed
-// is written. The query must stay open, and its rows as they are, until the rows are read.
+// is written. The query must outlive the rows; a closed query is an Error, never an empty
+// feed.
 FeedRows markedRows(const VehicleQuery& query);
 
 // Writes prg.ddd in the program directory through a temporary file and a rename, one car

@@ -139,6 +139,16 @@ TEST_F(FeedWriterTest, OnlyRowsTheFilterShowsAreWritten) {
     EXPECT_EQ(feed.find("HIDDEN"), std::string::npos);
 }
 
+// A query that is not open gives no rows to write: an error, never an empty feed, which would
+// take every vehicle off the ad server.
+TEST_F(FeedWriterTest, AClosedQueryIsAnErrorNotAnEmptyFeed) {
+    addCar({{"CJ", "A1"}, {"OZNACENO", "1"}});
+    query.close();
+    EXPECT_EQ(errorOf([&] { writeFeed(markedRows(query), input); }),
+              cp("Seznam vozidel (exportní tabulka) není otevřený."));
+    EXPECT_FALSE(fs::exists(dir / kFeedFileName));
+}
+
 TEST_F(FeedWriterTest, EquipmentItemsEndAtSemicolons) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"12;40;7;", {"12", "40", "7"}},
