@@ -13,7 +13,8 @@
 namespace kobrenta {
 namespace {
 
-// Depths of the feed's elements: cars / cars / car / field / photo or item / photo part.
+// Depths of the feed's elements as the writer lays them out: cars / cars / car / field /
+// photo or item / photo part.
 constexpr int kCarDepth = 3;
 constexpr int kFieldDepth = 4;
 
