@@ -35,9 +35,10 @@ void feedStep(ConsoleFeedback& console) {
     const FeedResult feed =
         writeFeedStep(run.state, *run.stock, feedSettingsOf(run.state.settings), console);
     console.line("Inzerce " + fromFsPath(feed.feedFile) +
-                 cp1250::fromUtf8(": vozidel " + std::to_string(feed.vehicles) +
-                                  ", fotografií odkazem " + std::to_string(feed.photosReferenced) +
-                                  ", vložených " + std::to_string(feed.photosEmbedded)));
+                 cp1250::fromUtf8(": vozidel " + std::to_string(feed.counts.vehicles) +
+                                  ", fotografií odkazem " +
+                                  std::to_string(feed.counts.photosReferenced) + ", vložených " +
+                                  std::to_string(feed.counts.photosEmbedded)));
 }
 
 struct Step {

@@ -23,10 +23,10 @@ struct Element {
 };
 
 constexpr std::array<Element, 27> kVehicleElements = {{
-    {"id", field::CJ},
+    {feedtag::kKey, field::CJ},
     {"kind", field::DRUH_VOZIDLA},
-    {"manufacturer", field::ZNACKA},
-    {"model", field::MODEL},
+    {feedtag::kMake, field::ZNACKA},
+    {feedtag::kModel, field::MODEL},
     {"type", field::TYP},
     {"color", field::BARVA_XML},
     {"state", field::STAT_XML},
@@ -45,7 +45,7 @@ constexpr std::array<Element, 27> kVehicleElements = {{
     {"metallic", field::METALIZA},
     {"stk", field::STK_DO_XML},
     {"buy_type", field::STAV_VOZIDLA_XML},
-    {"price_base", field::CENA_VOZIDLA},
+    {feedtag::kPrice, field::CENA_VOZIDLA},
     {"price_currency_code", field::CENA_MENA},
     {"nehavarovano", field::REZERVA4},
     {"doplnkova_vybava", field::VYBAVA_DO_POZNAMKY},
@@ -62,13 +62,13 @@ public:
                        : PhotoRecords())
         , addressStart_(input.photoBaseUrl + cp1250::toLower(input.clientName) + "/obr/") {}
 
-    FeedCounts write(VehicleQuery& query) {
+    WrittenFeed write(const FeedRows& rows) {
         writeHead();
-        writeVehicles(query);
-        line("  </cars>");
-        line("</cars>");
+        writeVehicles(rows);
+        close("  ", "cars");
+        close("", "cars");
         out_.commit();
-        return counts_;
+        return written_;
     }
 
 private:
@@ -77,28 +77,47 @@ private:
         out_.write(kEol);
     }
 
-    void element(std::string_view indent, std::string_view tag, std::string_view value) {
+    void startTag(std::string_view indent, std::string_view tag) {
         out_.write(indent);
         out_.write("<");
         out_.write(tag);
         out_.write(">");
-        unassignedBytes_ =
-            unassignedBytes_ || std::any_of(value.begin(), value.end(), cp1250::isUnassigned);
-        out_.write(escapeXml(value));
+    }
+
+    void endTag(std::string_view tag) {
         out_.write("</");
         out_.write(tag);
         line(">");
     }
 
+    // An element whose children follow on lines of their own.
+    void open(std::string_view indent, std::string_view tag) {
+        startTag(indent, tag);
+        out_.write(kEol);
+    }
+
+    void close(std::string_view indent, std::string_view tag) {
+        out_.write(indent);
+        endTag(tag);
+    }
+
+    void element(std::string_view indent, std::string_view tag, std::string_view value) {
+        startTag(indent, tag);
+        unassignedBytes_ =
+            unassignedBytes_ || std::any_of(value.begin(), value.end(), cp1250::isUnassigned);
+        out_.write(escapeXml(value));
+        endTag(tag);
+    }
+
     void writeHead() {
         line(R"(<?xml version="1.0" encoding="windows-1250" ?>)");
         line(R"(<cars xmlns:xs="http://www.w3.org/2001/XMLSchema" >)");
-        line("  <cars>");
+        open("  ", "cars");
         element("    ", "client", input_.settings.userName);
         element("    ", "md5", md5Hex(input_.settings.userPassword));
-        line("    <Prodejce>");
+        open("    ", "Prodejce");
         writeSeller(input_.seller);
-        line("    </Prodejce>");
+        close("    ", "Prodejce");
     }
 
     void writeSeller(const SellerHeader& s) {
@@ -120,36 +139,31 @@ private:
         element(indent, "Popis_rozsireny", s.popisRozsireny);
     }
 
-    void writeVehicles(VehicleQuery& query) {
+    void writeVehicles(const FeedRows& rows) {
         hostList_ = HostPhotoList::load(fsPath(input_.programDir + kHostPhotoListFileName));
-        const UpdatesSuspended suspended(query);
-        for (query.first(); !query.eof(); query.next()) {
-            if (query.record().isYes(field::OZNACENO)) {
-                writeCar(query.record());
-            }
-        }
+        rows([this](const ExportRecord& car) { writeCar(car); });
     }
 
     void writeCar(const ExportRecord& car) {
         unassignedBytes_ = false;
         unreadablePhoto_ = false;
-        line("    <car>");
+        open("    ", feedtag::kCar);
         for (const Element& e : kVehicleElements) {
             element("      ", e.tag, car.text(e.field));
         }
         writeEquipment(car.text(field::VYBAVA_XML));
-        line("      <photos>");
+        open("      ", feedtag::kPhotos);
         writePhotos(car);
-        line("      </photos>");
-        line("    </car>");
-        ++counts_.vehicles;
+        close("      ", feedtag::kPhotos);
+        close("    ", feedtag::kCar);
+        ++written_.counts.vehicles;
         countFindings(car);
     }
 
     void countFindings(const ExportRecord& car) {
-        counts_.vehiclesWithUnassignedBytes += unassignedBytes_ ? 1 : 0;
+        written_.vehiclesWithUnassignedBytes += unassignedBytes_ ? 1 : 0;
         if (unreadablePhoto_) {
-            counts_.vehiclesWithUnreadablePhotos.push_back(vehicleName(car));
+            written_.vehiclesWithUnreadablePhotos.push_back(vehicleName(car));
         }
     }
 
@@ -160,13 +174,13 @@ private:
 
     // Each semicolon ends one item; what follows the last one is no item.
     void writeEquipment(std::string_view codes) {
-        line("      <equipment>");
+        open("      ", "equipment");
         for (std::size_t end = codes.find(';'); end != std::string_view::npos;
              end = codes.find(';')) {
             element("      ", "equipment_id", codes.substr(0, end));
             codes.remove_prefix(end + 1);
         }
-        line("      </equipment>");
+        close("      ", "equipment");
     }
 
     void writePhotos(const ExportRecord& car) {
@@ -194,22 +208,22 @@ private:
             unreadablePhoto_ = true;
             return;
         }
-        line("        <photo>");
+        open("        ", "photo");
         if (hostName.empty()) {
             embedPhoto(fsPath(path));
         } else {
             element("          ", "url", addressStart_ + hostName);
-            ++counts_.photosReferenced;
+            ++written_.counts.photosReferenced;
         }
-        line(slot == 0 ? "          <main>1</main>" : "          <main>0</main>");
-        line("        </photo>");
+        element("          ", "main", slot == 0 ? "1" : "0");
+        close("        ", "photo");
     }
 
     void embedPhoto(const std::filesystem::path& picture) {
-        out_.write("          <b64>");
+        startTag("          ", feedtag::kEmbeddedPhoto);
         encoder_.encode(picture, out_, fsPath(input_.programDir + kEmbeddedPhotoFileName));
-        line("</b64>");
-        ++counts_.photosEmbedded;
+        endTag(feedtag::kEmbeddedPhoto);
+        ++written_.counts.photosEmbedded;
     }
 
     const FeedInput& input_;
@@ -217,7 +231,7 @@ private:
     PhotoRecords records_;
     HostPhotoList hostList_;
     std::string addressStart_;
-    FeedCounts counts_;
+    WrittenFeed written_;
     PhotoEncoder encoder_;
     // What the vehicle being written met so far.
     bool unassignedBytes_ = false;
@@ -226,8 +240,18 @@ private:
 
 } // namespace
 
-FeedCounts writeFeed(VehicleQuery& query, const FeedInput& input) {
-    return FeedWriter(input).write(query);
+FeedRows markedRows(const VehicleQuery& query) {
+    return [&query](const std::function<void(const ExportRecord&)>& visit) {
+        query.forEachRow([&](const ExportRecord& car) {
+            if (car.isYes(field::OZNACENO)) {
+                visit(car);
+            }
+        });
+    };
+}
+
+WrittenFeed writeFeed(const FeedRows& rows, const FeedInput& input) {
+    return FeedWriter(input).write(rows);
 }
 
 } // namespace kobrenta

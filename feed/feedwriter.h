@@ -2,19 +2,22 @@
 
 // The feed writer: prg.ddd, the XML document the ad server imports. A line-by-line text of
 // fixed lines with the values spliced in, windows-1250 bytes, CR LF after every line: the
-// dealer's login, the seller header and one car element for every marked vehicle that the
-// vehicle query shows, each with its equipment codes and its photos, referenced on the photo
-// host or embedded in Base64.
+// dealer's login, the seller header and one car element for every vehicle it is given, each
+// with its equipment codes and its photos, referenced on the photo host or embedded in
+// Base64. The feed's reader (feedreader.h) reads it back by the names in feedformat.h.
 
+#include "feed/feedformat.h"
 #include "feed/feedsettings.h"
 #include "installation/installationfiles.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kobrenta {
 
+class ExportRecord;
 class VehicleQuery;
 
 inline constexpr const char* kFeedFileName = "prg.ddd";
@@ -28,10 +31,9 @@ struct FeedInput {
     std::string programDir;   // prg.ddd, Obr.b64 and the two photo lists; ends in "/"
 };
 
-struct FeedCounts {
-    std::size_t vehicles = 0;
-    std::size_t photosReferenced = 0;
-    std::size_t photosEmbedded = 0;
+// What the writer wrote, and what it mended or left out on its own.
+struct WrittenFeed {
+    FeedCounts counts;
     // Vehicles written whose texts held bytes that windows-1250 leaves unassigned; the feed
     // carries "?" in their place.
     std::size_t vehiclesWithUnassignedBytes = 0;
@@ -40,11 +42,19 @@ struct FeedCounts {
     std::vector<std::string> vehiclesWithUnreadablePhotos;
 };
 
-// Writes prg.ddd in the program directory through a temporary file and a rename, walking the
-// query from its first row to its end (it is left there), with its display updates suspended.
-// A shown photo that cannot be embedded is left out, as a missing one is, and its vehicle
-// counted. Throws Error when prg.ddd or Obr.b64 fails, or a photo fails while it is read;
-// an older prg.ddd then stays whole.
-FeedCounts writeFeed(VehicleQuery& query, const FeedInput& input);
+// The vehicles of a feed: hands each, in the feed's order, to `visit`.
+using FeedRows = std::function<void(const std::function<void(const ExportRecord&)>& visit)>;
+
+// The marked vehicles among those the query shows, in its order, read without moving its
+// current row: the window's grid stays on the vehicle the dealer left it on while the feed
+// is written. The query must outlive the rows; a closed query is an Error, never an empty
+// feed.
+FeedRows markedRows(const VehicleQuery& query);
+
+// Writes prg.ddd in the program directory through a temporary file and a rename, one car
+// element for each of `rows`. A shown photo that cannot be embedded is left out, as a missing
+// one is, and its vehicle counted. Throws Error when prg.ddd or Obr.b64 fails, or a photo
+// fails while it is read; an older prg.ddd then stays whole.
+WrittenFeed writeFeed(const FeedRows& rows, const FeedInput& input);
 
 } // namespace kobrenta

@@ -261,6 +261,13 @@ const ExportRecord& VehicleQuery::record() const {
     return *current_;
 }
 
+void VehicleQuery::forEachRow(const std::function<void(const ExportRecord&)>& visit) const {
+    requireOpen();
+    for (std::size_t position = 0; position < rows_.size(); ++position) {
+        visit(recordAt(position));
+    }
+}
+
 ExportRecord VehicleQuery::recordAt(std::size_t position) const {
     requireOpen();
     if (position >= rows_.size()) {

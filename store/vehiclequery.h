@@ -107,6 +107,9 @@ public:
     const ExportRecord& record() const;
     // The row at `position` without moving to it.
     ExportRecord recordAt(std::size_t position) const;
+    // Hands every row shown, in order, to `visit` without moving the current row (an edit in
+    // progress is seen as it stands). `visit` must leave the query alone.
+    void forEachRow(const std::function<void(const ExportRecord&)>& visit) const;
 
     void addObserver(VehicleQueryObserver* observer);
     void removeObserver(VehicleQueryObserver* observer);

@@ -1,63 +1,18 @@
 #pragma once
 
 // What a send changes on the ad server: the new feed against the feed last stored there, by
-// vehicle key. Both feeds are read as a stream, so one with embedded photos (hundreds of
-// megabytes) is never held whole; of each vehicle only its key, title, price and digests of
-// its photos and of its other elements are kept.
+// vehicle key, as the feed's reader gives them.
+
+#include "feed/feedreader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kobrenta {
-
-// One vehicle of a feed, as the comparison needs it. Texts are windows-1250.
-struct FeedVehicle {
-    std::string title; // make and model
-    std::string price;
-    std::size_t photoCount = 0;
-    std::size_t embeddedPhotos = 0; // of them sent as Base64
-    std::uint64_t photos = 0;       // a digest of every photo, in their order
-    std::uint64_t rest = 0;         // a digest of every other element
-};
-
-using FeedVehicles = std::map<std::string, FeedVehicle>; // by key (`id`)
-
-// What a feed carries, as the send history counts it.
-struct FeedCounts {
-    std::size_t vehicles = 0;
-    std::size_t photosReferenced = 0;
-    std::size_t photosEmbedded = 0;
-};
-
-FeedCounts countsOf(const FeedVehicles& vehicles);
-
-// Reads a feed given in blocks of any size; throws Error when it is no well-formed feed.
-class FeedScanner {
-public:
-    FeedScanner();
-    ~FeedScanner();
-    FeedScanner(const FeedScanner&) = delete;
-    FeedScanner& operator=(const FeedScanner&) = delete;
-
-    void add(std::string_view block);
-    // The vehicles of the whole feed; throws Error when the feed ended early.
-    FeedVehicles finish();
-
-private:
-    class Reader;
-    std::unique_ptr<Reader> reader_;
-};
-
-FeedVehicles readFeedFile(const std::filesystem::path& feed);
-// The feed inside an archive of the send history: its one ".xml" entry.
-FeedVehicles readArchivedFeed(const std::filesystem::path& archive);
 
 struct ChangedVehicle {
     std::string key;

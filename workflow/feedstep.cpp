@@ -55,12 +55,13 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 // What the writer mended or left out on its own, told once for the whole feed.
-void tellFindings(const FeedCounts& counts, Feedback& feedback) {
-    if (counts.vehiclesWithUnassignedBytes > 0) {
-        feedback.warn(warningTitle(), unassignedBytesWarning(counts.vehiclesWithUnassignedBytes));
+void tellFindings(const WrittenFeed& written, Feedback& feedback) {
+    if (written.vehiclesWithUnassignedBytes > 0) {
+        feedback.warn(warningTitle(), unassignedBytesWarning(written.vehiclesWithUnassignedBytes));
     }
-    if (!counts.vehiclesWithUnreadablePhotos.empty()) {
-        feedback.warn(warningTitle(), unreadablePhotosWarning(counts.vehiclesWithUnreadablePhotos));
+    if (!written.vehiclesWithUnreadablePhotos.empty()) {
+        feedback.warn(warningTitle(),
+                      unreadablePhotosWarning(written.vehiclesWithUnreadablePhotos));
     }
 }
 
@@ -97,10 +98,10 @@ FeedResult writeFeedStep(const RunState& state, OpenStock& stock, const FeedSett
     const PhotoHostNames names = refreshPhotoRecordsStep(state, settings);
     listPhotoHostStep(state, names, settings, feedback);
     const BusyCursor busy(feedback);
-    const FeedCounts counts = writeFeed(stock.query(), feedInput(state, names, settings));
-    tellFindings(counts, feedback);
-    return {counts.vehicles, counts.photosReferenced, counts.photosEmbedded,
-            programFile(state, kFeedFileName)};
+    const WrittenFeed written =
+        writeFeed(markedRows(stock.query()), feedInput(state, names, settings));
+    tellFindings(written, feedback);
+    return {written.counts, programFile(state, kFeedFileName)};
 }
 
 std::string unassignedBytesWarning(std::size_t vehicles) {

@@ -3,6 +3,7 @@
 // The feed step that the send command, the window's hidden buttons and the batch step "feed"
 // share: the photo records refresh, the photo host listing and the feed writer, in that order.
 
+#include "feed/feedformat.h"
 #include "feed/feedsettings.h"
 #include "feed/photolists.h"
 
@@ -19,10 +20,8 @@ struct RunState;
 struct Settings;
 
 struct FeedResult {
-    std::size_t vehicles = 0;         // marked vehicles written
-    std::size_t photosReferenced = 0; // photos sent as an address on the photo host
-    std::size_t photosEmbedded = 0;   // photos sent as Base64
-    std::filesystem::path feedFile;   // prg.ddd in the program directory
+    FeedCounts counts;              // of the marked vehicles written
+    std::filesystem::path feedFile; // prg.ddd in the program directory
 };
 
 // The feed settings as the settings file holds them (the batch mode's live settings).

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the feed tests share: an export table in a temporary program directory with its query
-// open, cars appended field by field, the feed written there and checked against the schema
-// with xmllint.
+// open, cars appended and changed field by field, the feed written there and checked against
+// the schema with xmllint.
 
 #include "feed/feedwriter.h"
 #include "store/exporttable.h"
@@ -46,6 +46,18 @@ protected:
     // Appends a row; "1" in a logical field (OZNACENO, ZOB_FOTOn) sets it, "0" clears it.
     void addCar(const Fields& fields) {
         query.append();
+        setFields(fields);
+    }
+
+    // Writes the fields of the row at `position`, as addCar does.
+    void changeCar(std::size_t position, const Fields& fields) {
+        query.moveTo(position);
+        query.edit();
+        setFields(fields);
+    }
+
+    // Writes the fields of the row being edited, and saves it.
+    void setFields(const Fields& fields) {
         for (const auto& [name, value] : fields) {
             if (name == "OZNACENO" || name.starts_with("ZOB_FOTO")) {
                 query.setYes(name, value == "1");
@@ -58,7 +70,7 @@ protected:
 
     // Writes the feed and checks it against the schema; returns its bytes.
     std::string feed() {
-        counts = writeFeed(query, input);
+        written = writeFeed(markedRows(query), input);
         const std::filesystem::path file = dir / kFeedFileName;
         EXPECT_EQ(schemaErrors(file), "");
         return readBytes(file);
@@ -68,7 +80,7 @@ protected:
     ExportTable table{dir.path()};
     VehicleQuery query{table};
     FeedInput input;
-    FeedCounts counts;
+    WrittenFeed written;
 };
 
 } // namespace kobrenta::test

@@ -51,7 +51,7 @@ TEST_F(FeedWriterTest, NoMarkedVehicleGivesTheHeadAlone) {
     const std::string feed = this->feed();
     EXPECT_EQ(feed, expectedFeed("empty_feed.ddd"));
     EXPECT_EQ(splitLines(feed).size(), 23u);
-    EXPECT_EQ(counts.vehicles, 0u);
+    EXPECT_EQ(written.counts.vehicles, 0u);
 }
 
 TEST_F(FeedWriterTest, MarkedVehiclesWithSellerEscapingAndPhotos) {
@@ -117,14 +117,15 @@ TEST_F(FeedWriterTest, MarkedVehiclesWithSellerEscapingAndPhotos) {
             {"ZOB_FOTO5", "1"}});
     addCar({{"CJ", "B7"}, {"ZNACKA", "Tatra"}});
     addCar({{"OZNACENO", "1"}});
+    query.moveTo(1);
     EXPECT_EQ(feed(), expectedFeed("two_cars.ddd"));
-    EXPECT_EQ(counts.vehicles, 2u);
-    EXPECT_EQ(counts.photosReferenced, 2u);
-    EXPECT_EQ(counts.photosEmbedded, 1u);
+    EXPECT_EQ(written.counts.vehicles, 2u);
+    EXPECT_EQ(written.counts.photosReferenced, 2u);
+    EXPECT_EQ(written.counts.photosEmbedded, 1u);
     EXPECT_EQ(readBytes(dir / kEmbeddedPhotoFileName), "/9j/");
-    // The walk leaves the query at its end, with the grid's updates running again.
-    EXPECT_TRUE(query.eof());
-    EXPECT_FALSE(query.updatesSuspended());
+    // The rows are read where they lie: the query's current row, the grid's, stays.
+    EXPECT_EQ(query.position(), 1u);
+    EXPECT_FALSE(query.eof());
 }
 
 TEST_F(FeedWriterTest, OnlyRowsTheFilterShowsAreWritten) {
@@ -133,9 +134,19 @@ TEST_F(FeedWriterTest, OnlyRowsTheFilterShowsAreWritten) {
     addCar({{"CJ", "NOT MARKED"}});
     query.setFilter([](const ExportRecord& row) { return row.text("CJ") != "HIDDEN"; });
     const std::string feed = this->feed();
-    EXPECT_EQ(counts.vehicles, 1u);
+    EXPECT_EQ(written.counts.vehicles, 1u);
     EXPECT_NE(feed.find("      <id>SHOWN</id>\r\n"), std::string::npos);
     EXPECT_EQ(feed.find("HIDDEN"), std::string::npos);
+}
+
+// A query that is not open gives no rows to write: an error, never an empty feed, which would
+// take every vehicle off the ad server.
+TEST_F(FeedWriterTest, AClosedQueryIsAnErrorNotAnEmptyFeed) {
+    addCar({{"CJ", "A1"}, {"OZNACENO", "1"}});
+    query.close();
+    EXPECT_EQ(errorOf([&] { writeFeed(markedRows(query), input); }),
+              cp("Seznam vozidel (exportní tabulka) není otevřený."));
+    EXPECT_FALSE(fs::exists(dir / kFeedFileName));
 }
 
 TEST_F(FeedWriterTest, EquipmentItemsEndAtSemicolons) {
@@ -248,7 +259,7 @@ TEST_F(FeedWriterTest, FeedThatCannotBeWrittenIsAnErrorAndTheOldOneStays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
-        const std::string error = errorOf([&] { writeFeed(query, input); });
+        const std::string error = errorOf([&] { writeFeed(markedRows(query), input); });
         EXPECT_EQ(error, c.error);
         if (fs::is_regular_file(target)) {
             EXPECT_EQ(readBytes(target), "old feed");
@@ -279,7 +290,7 @@ TEST_F(FeedWriterTest, DiskFullHalfWayKeepsTheOldFeed) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{200'000, 200'000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string error = errorOf([&] { writeFeed(query, input); });
+        const std::string error = errorOf([&] { writeFeed(markedRows(query), input); });
         bool clean = readBytes(dir / kFeedFileName) == "old feed";
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             clean = clean && !entry.path().filename().string().starts_with("prg.ddd.");
@@ -312,7 +323,7 @@ TEST_F(FeedWriterTest, BytesWindows1250LeavesUnassignedBecomeQuestionMarks) {
     EXPECT_NE(feed.find("<manufacturer>Tatra?</manufacturer>"), std::string::npos);
     EXPECT_NE(feed.find(cp("<Firma>Autobazar ?Novák</Firma>")), std::string::npos);
     EXPECT_NE(feed.find("<client>prodejce?</client>"), std::string::npos);
-    EXPECT_EQ(counts.vehiclesWithUnassignedBytes, 2u) << "marked vehicles only";
+    EXPECT_EQ(written.vehiclesWithUnassignedBytes, 2u) << "marked vehicles only";
     const QString file = QString::fromStdString((dir / kFeedFileName).string());
     for (const QStringList& args :
          {QStringList{"--noout", file}, QStringList{"--noout", "--encode", "UTF-8", file}}) {
@@ -367,9 +378,9 @@ TEST_F(FeedWriterTest, PhotosThatCannotBeEmbeddedAreLeftOutAndTheirVehiclesNamed
     const std::vector<std::string> lines = splitLines(feed);
     EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "        <photo>")),
               photoElements);
-    EXPECT_EQ(counts.photosEmbedded + counts.photosReferenced, photoElements);
-    EXPECT_EQ(counts.photosReferenced, 1u);
-    EXPECT_EQ(counts.vehiclesWithUnreadablePhotos,
+    EXPECT_EQ(written.counts.photosEmbedded + written.counts.photosReferenced, photoElements);
+    EXPECT_EQ(written.counts.photosReferenced, 1u);
+    EXPECT_EQ(written.vehiclesWithUnreadablePhotos,
               (std::vector<std::string>{cp("C1 Škoda Fabia"), "C2", "C4"}));
 }
 

@@ -16,6 +16,7 @@
 #include "workflow/sendhistory.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,8 +162,15 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
     QString amountAtSent;
     int pageAtSent = -1;
     bool browserAtSent = true;
+    // The feed is written without moving the current row: the grid stays where the dealer
+    // left it, during the send and after it.
+    const auto& grid = child<QAbstractItemView>(window, "DBGrid1");
+    window.query()->moveTo(2);
+    QCOMPARE(grid.currentIndex().row(), 2);
+    int gridRowAtSent = -1;
     run.feedback.onMessage = [&](const QString& text) {
         if (text == kSent) {
+            gridRowAtSent = grid.currentIndex().row();
             panelAtSent = !run.panel().isHidden();
             amountAtSent = textOf(run.panel(), "LabelPreneseno");
             pageAtSent = child<QTabWidget>(window, "PageControl1").currentIndex();
@@ -172,6 +180,7 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
 
     child(window, "BitBtn3").click();
 
+    QCOMPARE(gridRowAtSent, 2);
     QCOMPARE(panelAtSent, std::optional<bool>(true));
     QCOMPARE(amountAtSent, QString());
     QCOMPARE(pageAtSent, 0);
@@ -197,6 +206,8 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
     QCOMPARE(messages[3].text, kImported);
 
     QCOMPARE(run.closeButton().text(), kDone);
+    QCOMPARE(window.query()->position(), std::size_t{2});
+    QCOMPARE(grid.currentIndex().row(), 2);
     QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), 2);
     QVERIFY(run.panel().isHidden());
     QVERIFY(fs::exists(run.stored()));

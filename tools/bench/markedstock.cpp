@@ -65,7 +65,7 @@ void writeFeedIn(const fs::path& programDir) {
     input.clientName = "Bench";
     input.photoBaseUrl = "http://127.0.0.1/foto/";
     input.programDir = programDir.string() + "/";
-    writeFeed(query, input);
+    writeFeed(markedRows(query), input);
 }
 
 } // namespace kobrenta::bench
