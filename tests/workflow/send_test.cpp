@@ -16,10 +16,10 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <optional>
 
 using namespace kobrenta;
 using test::cp;
