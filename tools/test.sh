@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs what is missing, checks the formatting and the layers, builds into build-test/ and
-# runs every test; then builds everything again with AddressSanitizer and UBSan into
-# build-asan/ and runs every test there once more.
+# Installs what is missing, checks the formatting and the layers, builds into build-test/,
+# runs clang-tidy on the program's folders and every test; then builds everything again with
+# AddressSanitizer and UBSan into build-asan/ and runs every test there once more; last, fuzzes
+# the Paradox reader for a minute (a clang build in build-fuzz/).
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/setup.sh test
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON
 cmake --build build-test
+./tools/check-tidy.sh build-test
 ctest --test-dir build-test --output-on-failure
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRENTA_WERROR=ON \
@@ -20,3 +22,5 @@ cmake --build build-asan
 ASAN_OPTIONS=new_delete_type_mismatch=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure
+
+./tools/fuzz/run.sh 60
