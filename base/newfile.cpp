@@ -30,7 +30,7 @@ Descriptor openRegular(const std::filesystem::path& source) {
 
 // Every byte, short reads and writes carried on.
 bool copyBytes(int from, int to) {
-    std::array<char, 64 * 1024> block{};
+    std::array<char, std::size_t{64} * 1024> block{};
     for (;;) {
         const ssize_t got = ::read(from, block.data(), block.size());
         if (got < 0 && errno == EINTR) {
@@ -83,7 +83,7 @@ void syncFolder(const std::filesystem::path& folder) {
 std::filesystem::path writeTemporary(const std::filesystem::path& source,
                                      const std::filesystem::path& target) {
     const Descriptor in = openRegular(source);
-    const std::filesystem::path temporary =
+    std::filesystem::path temporary =
         target.parent_path() /
         (temporaryPrefix(target.filename().string()) + std::to_string(::getpid()));
     Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -108,7 +108,7 @@ std::filesystem::path copyToNewFile(const std::filesystem::path& source,
     const std::filesystem::path temporary = writeTemporary(source, folder / name(0));
     constexpr unsigned kAttempts = 1000;
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::filesystem::path target = folder / name(attempt);
+        std::filesystem::path target = folder / name(attempt);
         if (renameNoReplace(temporary, target)) {
             syncFolder(folder);
             return target;

@@ -190,7 +190,7 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes, FileRe
 }
 
 int copyBytes(int from, int to) {
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got == 0) {

@@ -331,7 +331,7 @@ FeedVehicles readFeedFile(const std::filesystem::path& feed) {
         throw Error(text("Soubor ") + shownPath(feed) + text(" nelze otevřít."));
     }
     FeedReader reader;
-    std::array<char, 64 * 1024> block{};
+    std::array<char, std::size_t{64} * 1024> block{};
     while (in.read(block.data(), block.size()) || in.gcount() > 0) {
         reader.add(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
     }

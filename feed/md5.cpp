@@ -48,7 +48,7 @@ Md5::Md5()
 
 void Md5::block(const std::uint8_t* data) {
     std::array<std::uint32_t, 16> x{};
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
         x[i] = readLittle(data + 4 * i);
     }
     auto [a, b, c, d] = state_;

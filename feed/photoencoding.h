@@ -13,7 +13,7 @@ class OutputFile;
 
 // The largest picture the feed carries embedded: more is no photo of a vehicle but a mistake,
 // and it would make the feed too large for the ad server.
-inline constexpr std::int64_t kLargestEmbeddedPhoto = 20 * 1024 * 1024;
+inline constexpr std::int64_t kLargestEmbeddedPhoto = std::int64_t{20} * 1024 * 1024;
 
 // Whether `picture` can be embedded: a regular file that opens for reading, holds 1 to
 // kLargestEmbeddedPhoto bytes and begins as a JPEG does (the ad server takes JPEG alone).

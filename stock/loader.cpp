@@ -204,7 +204,7 @@ public:
         const auto variants = keyVariants(key, alias);
         const auto leaving = takeLeaving(variants, alias);
         const auto remembered = anyRemembered_ ? takeRemembered(variants, alias) : std::nullopt;
-        const auto found = leaving ? leaving : remembered;
+        auto found = leaving ? leaving : remembered;
         restored_ += found ? 1 : 0;
         return found;
     }

@@ -119,7 +119,7 @@ void renameFile(const fs::path& from, const fs::path& to) {
 
 // The old table and its .MB file under their new names; returns the table's new path.
 fs::path renameOldTable(const fs::path& file, const fs::path& directory) {
-    const fs::path renamed = directory / kRenamedOldTableName;
+    fs::path renamed = directory / kRenamedOldTableName;
     if (fs::exists(renamed)) {
         notTakenOver(file, "soubor " + shownPath(renamed) + cp1250::fromUtf8(" už existuje"));
     }

@@ -16,10 +16,11 @@ RUN_PACKAGES="
     python3 python3-pyftpdlib
     fonts-dejavu-core qt6-qpa-plugins qt6-translations-l10n
 "
-# clang, libclang-rt-14-dev: the fuzz target; clang-format: the format check; xvfb, xauth,
-# dbus-daemon, at-spi2-core, python3-pyatspi: the screen reader test.
+# clang, libclang-rt-14-dev: the fuzz target; clang-format: the format check; clang-tidy: the
+# check of bug-prone code (tools/check-tidy.sh); xvfb, xauth, dbus-daemon, at-spi2-core,
+# python3-pyatspi: the screen reader test.
 TEST_PACKAGES="
-    git clang clang-format libclang-rt-14-dev
+    git clang clang-format clang-tidy libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     curl zip unzip sqlite3 xvfb xauth libxml2-utils
     dbus-daemon at-spi2-core python3-pyatspi

@@ -16,7 +16,7 @@ namespace {
 static_assert(FtpConnection::kBlockSize == FtpChannel::kBlockSize);
 
 // The file of an upload is read in chunks of this size and written in blocks.
-constexpr std::size_t kFileChunk = 64 * 1024;
+constexpr std::size_t kFileChunk = std::size_t{64} * 1024;
 
 // After 426 or 450 the server's second reply is awaited at most so long.
 constexpr std::chrono::seconds kSecondReplyLimit{10};

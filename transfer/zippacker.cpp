@@ -285,7 +285,7 @@ zip_source_t* openSource(zip_t* zip, const fs::path& file, const fs::path& archi
     if (source == nullptr) {
         failPacking(file, archive, zip);
     }
-    stream.release(); // the source closes it
+    static_cast<void>(stream.release()); // the source closes it
     return source;
 }
 
@@ -399,7 +399,7 @@ bool writeArchive(const fs::path& file, const fs::path& archive, Idle* idle,
     addEntry(zip.get(), file, archive);
     const WriteWatch watch(idle, progress, zip.get(), file);
     if (zip_close(zip.get()) == 0) {
-        zip.release(); // zip_close has freed it
+        static_cast<void>(zip.release()); // zip_close has freed it
     } else if (!watch.stopped()) {
         failPacking(file, archive, zip.get());
     }

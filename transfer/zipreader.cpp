@@ -10,7 +10,7 @@
 namespace kobrenta {
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 [[noreturn]] void zipError(const std::filesystem::path& archive, const std::string& problem) {
     throw Error(cp1250::fromUtf8("Archiv ") + shownPath(archive) + ": " + problem);

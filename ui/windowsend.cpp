@@ -24,8 +24,7 @@ private:
 };
 
 WindowSend::WindowSend(WindowFeedback& feedback, const SendControls& controls, char decimalPoint)
-    : feedback_(feedback)
-    , showResultPage_(controls.showResultPage)
+    : showResultPage_(controls.showResultPage)
     , transferIdle_(std::make_unique<StopIdle>(feedback, [this] { return stopPressed_; }))
     , packDialog_(new PackDialog(controls.window))
     , packIdle_(std::make_unique<StopIdle>(feedback, [this] { return packDialog_->cancelled(); }))

@@ -62,7 +62,6 @@ private:
     class StopIdle;
     SendOutcome run(const std::function<SendOutcome()>& command);
 
-    WindowFeedback& feedback_;
     std::function<void()> showResultPage_;
     bool stopPressed_ = false;
     int depth_ = 0;

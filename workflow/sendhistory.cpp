@@ -205,6 +205,7 @@ SendHistory::Index SendHistory::readIndex() const {
 
 void SendHistory::writeIndex(const std::vector<KeptSend>& kept) {
     std::vector<std::string> lines;
+    lines.reserve(kept.size());
     for (const KeptSend& send : kept) {
         lines.push_back(indexLine(send));
     }

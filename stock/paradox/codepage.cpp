@@ -30,7 +30,8 @@ CodePageConverter::CodePageConverter(int codePage)
         return;
     }
     const iconv_t cd = iconv_open("UTF-8", iconvName(codePage).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open's failure value is the address -1 (POSIX).
+    if (cd == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         throw Error(cp1250::fromUtf8("neznámá kódová stránka " + std::to_string(codePage) + "."));
     }
     iconv_ = cd;

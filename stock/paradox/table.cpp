@@ -212,8 +212,9 @@ std::string_view Table::recordBytes(std::uint32_t record) const {
     const auto after = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), record);
     const auto block = static_cast<std::size_t>(after - blockStarts_.begin()) - 1;
     if (block != loadedBlock_) {
-        loadedBytes_ = file_->read(blocks_[block].offset,
-                                   kBlockHeadSize + blocks_[block].records * header_.recordSize);
+        loadedBytes_ =
+            file_->read(blocks_[block].offset,
+                        kBlockHeadSize + std::size_t{blocks_[block].records} * header_.recordSize);
         loadedBlock_ = block;
     }
     const std::size_t slot = record - blockStarts_[block];

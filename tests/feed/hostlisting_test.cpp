@@ -6,7 +6,7 @@
 #include "feed/hostlisting.h"
 #include "feed/photolists.h"
 #include "installation/builtins.h"
-#include "serverprocess.h"
+#include "tests/support/serverprocess.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
 

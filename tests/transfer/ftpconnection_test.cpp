@@ -4,7 +4,7 @@
 #include "base/cp1250.h"
 #include "base/error.h"
 #include "base/textfile.h"
-#include "serverprocess.h"
+#include "tests/support/serverprocess.h"
 #include "tests/support/standinserver.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
@@ -27,6 +27,7 @@ using kobrenta::test::cp;
 using kobrenta::test::errorOf;
 using kobrenta::test::TempDir;
 using kobrenta::test::writeBytes;
+using test::closedPort;
 using test::ServerProcess;
 namespace fs = std::filesystem;
 
@@ -66,19 +67,6 @@ struct RecordingObserver : TransferObserver {
     std::vector<std::pair<TransferDirection, std::int64_t>> begins;
     std::vector<std::int64_t> blocks;
 };
-
-// A port on 127.0.0.1 where nobody listens.
-std::uint16_t closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A listening socket whose queue is full, so that a further connect never completes.
 class StuckListener {

@@ -1,37 +1,22 @@
 // The HTTP client against Python's http.server on 127.0.0.1.
 
-#include "serverprocess.h"
+#include "tests/support/serverprocess.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
 #include "transfer/httpclient.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace kobrenta;
 using kobrenta::test::readBytes;
 using kobrenta::test::TempDir;
+using test::closedPort;
 using test::ServerProcess;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A port on 127.0.0.1 that nothing listens on: bound, then released.
-std::uint16_t closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class HttpTest : public testing::Test {
 protected:

@@ -14,14 +14,31 @@
 
 namespace {
 
+// The folder for the two files of an input; removed when the fuzzer ends its run (it exits
+// normally then), left for a look when an input crashed it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("kobrenta-fuzz-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 const std::filesystem::path& folder() {
-    static const std::filesystem::path path = [] {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("kobrenta-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    return path;
+    static const ScratchFolder scratch;
+    return scratch.path();
 }
 
 void write(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {

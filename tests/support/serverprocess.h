@@ -1,7 +1,7 @@
 #pragma once
 
-// A test server run as a child process: a Python script from this folder that prints its
-// port as the first line of its output. The process is killed when the object goes.
+// Test servers on 127.0.0.1: a Python script of tests/transfer/ run as a child process, and a
+// port where nobody listens.
 
 #include <QProcess>
 #include <cstdint>
@@ -10,9 +10,11 @@
 
 namespace kobrenta::test {
 
+// A script that prints its port as the first line of its output; the process is killed when
+// the object goes.
 class ServerProcess {
 public:
-    // Starts /usr/bin/python3 with `script` (a file name in this folder) and `arguments`,
+    // Starts /usr/bin/python3 with `script` (a file name in tests/transfer/) and `arguments`,
     // and waits for its port.
     ServerProcess(const std::string& script, const std::vector<std::string>& arguments);
     ~ServerProcess();
@@ -29,5 +31,8 @@ private:
     QProcess process_;
     std::uint16_t port_ = 0;
 };
+
+// A port on 127.0.0.1 that nothing listens on: bound, then released.
+std::uint16_t closedPort();
 
 } // namespace kobrenta::test

@@ -1,8 +1,11 @@
-#include "serverprocess.h"
+#include "tests/support/serverprocess.h"
 
 #include <QString>
 #include <QStringList>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kobrenta::test {
 
@@ -52,6 +55,18 @@ std::vector<std::string> ServerProcess::finish() {
         lines.push_back(line.trimmed().toStdString());
     }
     return lines;
+}
+
+std::uint16_t closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 } // namespace kobrenta::test
