@@ -622,11 +622,13 @@ struct ServerSideObserver : TransferObserver {
 
 // The amount counts what the server has received, not what the system's send buffer has
 // swallowed: while the server has stored less than half of the archive, the amount stays
-// below 60 %, and it reaches the whole archive only at the end.
+// below 60 %, and it reaches the whole archive only at the end. The server keeps a small
+// receive window, as a slow line does: on loopback its kernel would otherwise acknowledge
+// hundreds of kilobytes on its behalf that it has not read yet.
 TEST(FtpStandInServer, TheAmountFollowsWhatTheServerHasReceived) {
     TempDir root;
     writeBytes(root.path() / "accounts.txt", "dealer\tsecret\tupload\n");
-    const test::StandInServer server(root.path(), {"--throttle", "400000"});
+    const test::StandInServer server(root.path(), {"--throttle", "200000", "--small-window"});
     TempDir local;
     const std::int64_t size = 1 << 20;
     writeBytes(local.path() / "prg.zip", randomBytes(size));
@@ -645,5 +647,5 @@ TEST(FtpStandInServer, TheAmountFollowsWhatTheServerHasReceived) {
             EXPECT_LT(notified, size * 6 / 10) << "stored " << stored;
         }
     }
-    EXPECT_GT(beforeHalf, 10u);
+    EXPECT_GE(beforeHalf, 3u); // one a second at least: the server reads 200 kB a second
 }
