@@ -5,7 +5,6 @@
 #include "base/error.h"
 #include "base/textfile.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -26,27 +25,6 @@ Descriptor openRegular(const std::filesystem::path& source) {
         throw notARegularFile(source, info.st_mode);
     }
     return in;
-}
-
-// Every byte, short reads and writes carried on.
-bool copyBytes(int from, int to) {
-    std::array<char, std::size_t{64} * 1024> block{};
-    for (;;) {
-        const ssize_t got = ::read(from, block.data(), block.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return got == 0;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, block.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno != EINTR) {
-                return false;
-            }
-            done += put > 0 ? put : 0;
-        }
-    }
 }
 
 // A rename that fails with EEXIST rather than replace a file. A file system without
@@ -77,7 +55,7 @@ void syncFolder(const std::filesystem::path& folder) {
 [[noreturn]] void failWriting(const std::filesystem::path& target,
                               const std::filesystem::path& temporary, int error) {
     ::unlink(temporary.c_str());
-    throw systemError(cp1250::fromUtf8("Nelze zapsat soubor ") + shownPath(target), error);
+    throw writeError(cp1250::fromUtf8("Nelze zapsat soubor "), target, error);
 }
 
 std::filesystem::path writeTemporary(const std::filesystem::path& source,
@@ -90,8 +68,12 @@ std::filesystem::path writeTemporary(const std::filesystem::path& source,
     if (out.get() < 0) {
         throw systemError(cp1250::fromUtf8("Nelze vytvořit soubor ") + shownPath(target), errno);
     }
-    if (!copyBytes(in.get(), out.get()) || ::fsync(out.get()) != 0 || !out.close()) {
-        failWriting(target, temporary, errno);
+    int error = copyBytes(in.get(), out.get());
+    if (error == 0 && (::fsync(out.get()) != 0 || !out.close())) {
+        error = errno;
+    }
+    if (error != 0) {
+        failWriting(target, temporary, error);
     }
     return temporary;
 }

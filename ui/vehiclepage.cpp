@@ -63,6 +63,32 @@ void fitWidth(QLabel* label) {
     label->setFont(font);
 }
 
+// The panel's captions in blue, each followed by its figure in red and bold.
+void addPanelLabels(QWidget* panel) {
+    struct PanelLabel {
+        const char* name;
+        const char* text;
+        QRect where;
+        bool value; // red and bold: a figure of the transfer
+    };
+    const PanelLabel labels[] = {
+        {"Label28", "Přeneseno:", QRect(13, 37, 60, 14), false},
+        {"LabelPreneseno", "Přeneseno:", QRect(73, 38, 86, 14), true},
+        {"Label29", "Zbývající čas:", QRect(161, 38, 71, 14), false},
+        {"LabelZbyvCas", "Čas", QRect(232, 38, 56, 14), true},
+        {"Label30", "Přenos:", QRect(290, 38, 41, 14), false},
+        {"LabelRychlost", "Rychlost", QRect(331, 38, 74, 14), true},
+    };
+    for (const PanelLabel& label : labels) {
+        QLabel* added = addLabel(panel, QString::fromUtf8(label.text), label.where,
+                                 label.value ? kRed : Qt::blue, pixelFont(11, label.value));
+        added->setObjectName(QString::fromLatin1(label.name));
+        if (!label.value) {
+            fitWidth(added);
+        }
+    }
+}
+
 // The program's logo, drawn rather than shipped as a file.
 QPixmap logoPicture() {
     QPixmap logo(205, 57);
@@ -190,28 +216,7 @@ void MainWindow::buildProgressPanel(QWidget* band) {
     gauge->setGeometry(13, 11, 308, 20);
     gauge->setValue(0);
     colour(gauge, QPalette::Highlight, kNavy);
-    struct PanelLabel {
-        const char* name;
-        const char* text;
-        QRect where;
-        bool value; // red and bold: a figure of the transfer
-    };
-    const PanelLabel labels[] = {
-        {"Label28", "Přeneseno:", QRect(13, 37, 60, 14), false},
-        {"LabelPreneseno", "Přeneseno:", QRect(73, 38, 86, 14), true},
-        {"Label29", "Zbývající čas:", QRect(161, 38, 71, 14), false},
-        {"LabelZbyvCas", "Čas", QRect(232, 38, 56, 14), true},
-        {"Label30", "Přenos:", QRect(290, 38, 41, 14), false},
-        {"LabelRychlost", "Rychlost", QRect(331, 38, 74, 14), true},
-    };
-    for (const PanelLabel& label : labels) {
-        QLabel* added = addLabel(panel, QString::fromUtf8(label.text), label.where,
-                                 label.value ? kRed : Qt::blue, pixelFont(11, label.value));
-        added->setObjectName(QString::fromLatin1(label.name));
-        if (!label.value) {
-            fitWidth(added);
-        }
-    }
+    addPanelLabels(panel);
     auto* stop = addButton(panel, "BitBtnStop", "STOP", QRect(324, 10, 78, 25));
     stop->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     stop->setToolTip(QString::fromUtf8("Přerušit přenos dat na dLumo"));
