@@ -1,9 +1,11 @@
 // A whole send of the feed benchmark's 300 marked vehicles (six embedded photos of 300 kB
 // each) to the stand-in ad server on 127.0.0.1, step by step: the feed, the pack, the upload
-// and the import call; the upload against `curl -T` of the same archive in the same run.
-// The stock load before it is measured by extraction_bench.
+// and the import call; each step against the plain tool doing the same work on the same bytes
+// in the same run: `base64 -w 76` of the photos for the feed, `zip -9` of the feed for the pack
+// and `curl -T` of the archive for the upload. The stock load before it is measured by
+// extraction_bench.
 //
-// Usage: send_bench [rounds]   (default 3; needs about 2 GB in the temporary directory)
+// Usage: send_bench [rounds]   (default 3; needs about 3 GB in the temporary directory)
 
 #include "feed/feedwriter.h"
 #include "store/exporttable.h"
@@ -78,6 +80,14 @@ struct StandIn {
     int httpPort = 0;
 };
 
+// A peer tool's run; a failed one would make its time meaningless.
+void runPeer(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,24 +130,35 @@ int main(int argc, char** argv) {
         }));
         const std::string curl = "curl -s -T '" + (program / "prg.zip").string() +
                                  "' ftp://dealer:secret@" + ftpHost + "/curl.zip";
-        steps["curl -T"].push_back(seconds([&] { std::system(curl.c_str()); }));
-        std::printf(
-            "round %d: feed %.2f s, pack %.2f s, upload %.2f s, import %.2f s, curl %.2f s\n",
-            round + 1, steps["feed"].back(), steps["pack"].back(), steps["upload"].back(),
-            steps["import"].back(), steps["curl -T"].back());
+        steps["curl -T"].push_back(seconds([&] { runPeer(curl); }));
+        steps["base64"].push_back(seconds([&] {
+            runPeer("base64 -w 76 '" + (dir / "all.bin").string() + "' > '" +
+                    (dir / "all.b64").string() + "'");
+        }));
+        fs::remove(dir / "peer.zip");
+        steps["zip -9"].push_back(seconds([&] {
+            runPeer("cd '" + program.string() + "' && zip -q -9 '" + (dir / "peer.zip").string() +
+                    "' bench.xml");
+        }));
+        std::printf("round %d: feed %.2f s, pack %.2f s, upload %.2f s, import %.2f s; base64 "
+                    "%.2f s, zip -9 %.2f s, curl %.2f s\n",
+                    round + 1, steps["feed"].back(), steps["pack"].back(), steps["upload"].back(),
+                    steps["import"].back(), steps["base64"].back(), steps["zip -9"].back(),
+                    steps["curl -T"].back());
     }
     std::printf("prg.ddd %.0f MB, prg.zip %.0f MB\n",
                 static_cast<double>(fs::file_size(program / "prg.ddd")) / 1e6,
                 static_cast<double>(fs::file_size(program / "prg.zip")) / 1e6);
-    std::string slowest;
-    for (const auto& [name, times] : steps) {
+    for (const auto& [name, times] : steps)
         std::printf("%-8s median %.3f s\n", name.c_str(), median(times));
-        if (name != "curl -T" && (slowest.empty() || median(times) > median(steps[slowest]))) {
-            slowest = name;
-        }
-    }
-    std::printf("slowest step: %s; upload / curl -T = %.2f (target at most 1.5)\n", slowest.c_str(),
-                median(steps["upload"]) / median(steps["curl -T"]));
+    const auto m = [&](const char* step) { return median(steps[step]); };
+    std::printf("feed / base64 = %.2f, pack / zip -9 = %.2f, upload / curl -T = %.2f (target at "
+                "most 1.2)\n",
+                m("feed") / m("base64"), m("pack") / m("zip -9"), m("upload") / m("curl -T"));
+    const double ours = m("feed") + m("pack") + m("upload");
+    const double peers = m("base64") + m("zip -9") + m("curl -T");
+    std::printf("feed + pack + upload %.2f s against base64 + zip -9 + curl -T %.2f s: %.2f\n",
+                ours, peers, ours / peers);
     fs::remove_all(dir);
     return 0;
 }
