@@ -709,7 +709,7 @@ void WindowTest::progressPanelCoversTheTitleAndTheNavigator() {
              qPrintable(filled.name()));
 }
 
-// "Načti data" reloads the stock and rebuilds the check set from OZNACENO, so that the count
+// "Načti data" reloads the stock and reads the marks back from OZNACENO, so that the count
 // and the check column agree with what a send takes; under the filter the load still finds
 // every row (none is appended twice) and the filter lists the marked vehicles again.
 void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
@@ -718,7 +718,7 @@ void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
     auto window = startWindow(demo, feedback);
     markRows(*window, {0, 4});
     VehicleQuery& query = *window->query();
-    // OZNACENO changed behind the check set's back: row 4 unmarked, row 7 marked.
+    // OZNACENO changed behind the marks' back: row 4 unmarked, row 7 marked.
     for (auto [row, mark] : {std::pair{4, false}, std::pair{7, true}}) {
         query.moveTo(static_cast<std::size_t>(row));
         query.edit();
