@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <utility>
 
 namespace kobrenta {
 namespace {
@@ -164,8 +165,17 @@ VehicleGrid::VehicleGrid(QWidget* parent)
 
 void VehicleGrid::bind(VehicleQuery* query) {
     query_ = query;
-    checked_.clear();
     model_->bind(query);
+}
+
+void VehicleGrid::showMarks(MarkTest marked) {
+    marked_ = std::move(marked);
+    marksChanged();
+}
+
+void VehicleGrid::marksChanged() {
+    viewport()->update();
+    verticalHeader()->viewport()->update();
 }
 
 bool VehicleGrid::hasCurrentRow() const {
@@ -187,31 +197,14 @@ void VehicleGrid::enableCheckColumn() {
     verticalHeader()->viewport()->update();
 }
 
-void VehicleGrid::toggleCurrentRow() {
-    if (!hasCurrentRow()) {
-        return;
+void VehicleGrid::askToggle() {
+    if (hasCurrentRow()) {
+        emit checkRow();
     }
-    const std::int64_t key = query_->poradi();
-    if (!checked_.erase(key)) {
-        checked_.insert(key);
-    }
-    emit checkRow();
-    viewport()->update();
-    verticalHeader()->viewport()->update();
 }
 
 bool VehicleGrid::currentRowChecked() const {
     return hasCurrentRow() && keyChecked(query_->poradi());
-}
-
-void VehicleGrid::clearChecks() {
-    checked_.clear();
-    verticalHeader()->viewport()->update();
-}
-
-void VehicleGrid::forgetKey(std::int64_t key) {
-    checked_.erase(key);
-    verticalHeader()->viewport()->update();
 }
 
 void VehicleGrid::setPhotoIcon(const QPixmap& icon) {
@@ -228,7 +221,7 @@ void VehicleGrid::keyPressEvent(QKeyEvent* event) {
     // toggles once, not back and forth.
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && checkColumn_) {
         if (!event->isAutoRepeat()) {
-            toggleCurrentRow();
+            askToggle();
         }
         return;
     }
@@ -267,7 +260,7 @@ void VehicleGrid::indicatorClicked(int row) {
     }
     query_->moveTo(static_cast<std::size_t>(row));
     if (checkColumn_) {
-        toggleCurrentRow();
+        askToggle();
     }
 }
 

@@ -2,17 +2,17 @@
 
 // The vehicle grid: a read-only table over the vehicle query that selects whole rows and
 // follows the query's current row both ways. Its indicator column (the row header) marks the
-// current row and, once the check column is enabled, holds the check set: the keys (PORADI)
-// of the checked rows, painted yellow with a check sign. A click in the indicator cell makes
-// the row current and toggles it; Space toggles the current row. The check set lives only as
-// long as the grid.
+// current row and, once the check column is enabled, paints the marked rows yellow with a
+// check sign. The grid holds no marks of its own: it asks whoever it was given which keys
+// (PORADI) are marked, and asks for a toggle with checkRow() when the user clicks in the
+// indicator cell (which also makes the row current) or presses Space on the current row.
 
 #include "controls/vehiclegridmodel.h"
 
 #include <QPixmap>
 #include <QTableView>
 #include <cstdint>
-#include <unordered_set>
+#include <functional>
 
 namespace kobrenta {
 
@@ -24,18 +24,18 @@ public:
     // Shows the rows of `query` (none for nullptr); the query must outlive the binding.
     void bind(VehicleQuery* query);
 
+    // Whether the vehicle with a key is marked; an empty test: none is.
+    using MarkTest = std::function<bool(std::int64_t key)>;
+    // The marks the check column shows from now on.
+    void showMarks(MarkTest marked);
+    // The marks changed: paint them again.
+    void marksChanged();
+
     void enableCheckColumn();
     bool checkColumnEnabled() const { return checkColumn_; }
-    // Removes the current row's key from the check set, or adds it; then tells checkRow().
-    void toggleCurrentRow();
     bool currentRowChecked() const;
     bool hasCurrentRow() const;
-    bool keyChecked(std::int64_t key) const { return checked_.contains(key); }
-    std::size_t markedCount() const { return checked_.size(); }
-    // Empties the check set without telling checkRow().
-    void clearChecks();
-    // Forgets one key, as when its vehicle is deleted.
-    void forgetKey(std::int64_t key);
+    bool keyChecked(std::int64_t key) const { return marked_ && marked_(key); }
 
     // The picture drawn, stretched, in the photo column of a row with a first photo.
     void setPhotoIcon(const QPixmap& icon);
@@ -44,7 +44,7 @@ public:
     VehicleGridModel& vehicleModel() const { return *model_; }
 
 signals:
-    // After every toggle: the check handler.
+    // The user asks to toggle the current row's mark: the check handler.
     void checkRow();
     // A double-click on a data row.
     void rowOpened();
@@ -58,11 +58,12 @@ protected:
 private:
     void followQuery();
     void indicatorClicked(int row);
+    void askToggle();
     void setUpColumns();
 
     VehicleQuery* query_ = nullptr;
     VehicleGridModel* model_;
-    std::unordered_set<std::int64_t> checked_;
+    MarkTest marked_;
     bool checkColumn_ = false;
     bool following_ = false;
     QPixmap photoIcon_;

@@ -31,21 +31,6 @@
 namespace kobrenta {
 namespace {
 
-// The loading flag of the start sequence, cleared however the load ends.
-class Loading {
-public:
-    explicit Loading(VehicleSelection& selection)
-        : selection_(selection) {
-        selection_.setLoading(true);
-    }
-    ~Loading() { selection_.setLoading(false); }
-    Loading(const Loading&) = delete;
-    Loading& operator=(const Loading&) = delete;
-
-private:
-    VehicleSelection& selection_;
-};
-
 // The dealer's screens were laid out for an 11-pixel sans serif; DejaVu Sans carries every
 // Czech letter where the original face is missing.
 QFont windowFont() {
@@ -104,6 +89,10 @@ VehicleQuery* MainWindow::query() const {
     return stock_ ? &stock_->query() : nullptr;
 }
 
+const Marks* MainWindow::marks() const {
+    return stock_ ? &stock_->marks() : nullptr;
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!activated_) {
@@ -157,14 +146,13 @@ void MainWindow::openStock() {
 }
 
 // A load that fails leaves the table as it was (the loader rolls back); its marks are still
-// restored, so the count and the check column agree with what a send would take.
+// read back, so the count and the check column agree with what a send would take.
 void MainWindow::loadStockAndMarks() {
     grid_->enableCheckColumn();
     std::optional<Error> failure;
     std::size_t restored = 0;
     {
         UpdatesSuspended suspended(stock_->query());
-        Loading loading(*selection_);
         try {
             restored = loadStock(state_, *stock_).restored;
         } catch (const Error& error) {
@@ -172,7 +160,6 @@ void MainWindow::loadStockAndMarks() {
         } catch (const std::exception& error) {
             failure = Error(cp1250::fromUtf8(error.what()));
         }
-        selection_->restoreMarks();
     }
     refreshCounts();
     if (failure) {
@@ -191,7 +178,7 @@ void MainWindow::bindStock() {
         text->bind(query);
     }
     equipment_->bind(query);
-    selection_->attach(query);
+    selection_->attach(stock_.get());
 }
 
 void MainWindow::releaseStock() {
@@ -276,7 +263,8 @@ void MainWindow::createSend() {
 
 void MainWindow::BitBtn3Click() {
     runSendCommand([this] {
-        send_->send(liveSendSettings(), grid_->markedCount(), [this] { writeLiveFeed(); });
+        send_->send(liveSendSettings(), stock_ ? stock_->marks().count() : 0,
+                    [this] { writeLiveFeed(); });
     });
 }
 
@@ -324,8 +312,7 @@ void MainWindow::createTable() {
     if (!stock_) {
         openStock();
     }
-    grid_->clearChecks();
-    stock_->table().create();
+    stock_->createTable();
     refreshCounts();
 }
 
@@ -333,7 +320,7 @@ void MainWindow::Button1Click() {
     guarded([this] { createTable(); });
 }
 
-// As at start, the check set is rebuilt from OZNACENO after the load, so that the count and
+// As at start, the marks are read back from OZNACENO after the load, so that the count and
 // the check column agree with what a send takes.
 void MainWindow::Button2Click() {
     guarded([this] {
@@ -342,7 +329,6 @@ void MainWindow::Button2Click() {
             openStock();
         }
         BusyCursor busy(feedback_);
-        grid_->clearChecks();
         selection_->unfiltered([this] { loadStockAndMarks(); });
     });
 }

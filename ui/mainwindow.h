@@ -71,6 +71,8 @@ public:
     const RunState& runState() const { return state_; }
     // The export table's query; nullptr until the start sequence opened it.
     VehicleQuery* query() const;
+    // The marks of the open stock; nullptr until the start sequence opened it.
+    const Marks* marks() const;
     // The settings as the settings page holds them now (the live settings).
     Settings liveSettings() const;
     VehicleSelection& selection() const { return *selection_; }

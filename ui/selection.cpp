@@ -26,28 +26,23 @@ VehicleSelection::VehicleSelection(SelectionControls controls, WindowFeedback& f
     , feedback_(feedback)
     , selectionLimit_(std::move(selectionLimit)) {}
 
-void VehicleSelection::attach(VehicleQuery* query) {
-    query_ = query;
-    bind(query);
-    if (query_ != nullptr) {
-        query_->setFilter([this](const ExportRecord& record) {
-            return !filtered_ || controls_.grid->keyChecked(record.poradi());
-        });
+void VehicleSelection::attach(OpenStock* stock) {
+    stock_ = stock;
+    query_ = stock != nullptr ? &stock->query() : nullptr;
+    bind(query_);
+    if (stock == nullptr) {
+        controls_.grid->showMarks(nullptr);
+        return;
     }
+    const Marks& marks = stock->marks();
+    controls_.grid->showMarks([&marks](std::int64_t key) { return marks.contains(key); });
+    query_->setFilter([this, &marks](const ExportRecord& record) {
+        return !filtered_ || marks.contains(record.poradi());
+    });
 }
 
 bool VehicleSelection::hasCurrent() const {
     return query_ != nullptr && query_->isOpen() && !query_->isEmpty();
-}
-
-void VehicleSelection::restoreMarks() {
-    for (query_->first(); !query_->eof(); query_->next()) {
-        query_->edit();
-        if (query_->isYes("OZNACENO")) {
-            controls_.grid->toggleCurrentRow();
-        }
-    }
-    query_->first();
 }
 
 void VehicleSelection::unfiltered(const std::function<void()>& action) {
@@ -71,18 +66,12 @@ void VehicleSelection::checkHandler() {
     if (!hasCurrent()) {
         return;
     }
-    guarded([this] {
-        query_->edit();
-        if (!loading_) {
-            query_->setYes("OZNACENO", !query_->isYes("OZNACENO"));
-        }
-        query_->post();
-    });
+    guarded([this] { stock_->marks().toggleCurrent(); });
     refreshSelectedCount();
 }
 
 void VehicleSelection::toggleCurrent() {
-    controls_.grid->toggleCurrentRow();
+    checkHandler();
 }
 
 void VehicleSelection::markAll() {
@@ -91,20 +80,9 @@ void VehicleSelection::markAll() {
     }
     BusyCursor busy(feedback_);
     UpdatesSuspended suspended(*query_);
-    guarded([this] { markWalk(); });
+    // Counted at each new mark, so the limit warning comes where the walk crosses the limit.
+    guarded([this] { stock_->marks().markAll([this] { refreshSelectedCount(); }); });
     reopen();
-}
-
-void VehicleSelection::markWalk() {
-    for (query_->first(); !query_->eof(); query_->next()) {
-        query_->edit();
-        if (!controls_.grid->currentRowChecked()) {
-            // The check handler saves the row, which ends its edit.
-            controls_.grid->toggleCurrentRow();
-            query_->edit();
-        }
-        query_->setYes("OZNACENO", true);
-    }
 }
 
 // Every stored mark is cleared, also those of vehicles the filter hides: a hidden vehicle
@@ -115,24 +93,14 @@ void VehicleSelection::clearMarks() {
     }
     BusyCursor busy(feedback_);
     UpdatesSuspended suspended(*query_);
-    controls_.grid->clearChecks();
     const bool wasFiltered = filtered_;
     filtered_ = false;
     guarded([this] {
         query_->refresh();
-        clearWalk();
+        stock_->marks().clear();
     });
     filtered_ = wasFiltered;
     reopen();
-}
-
-void VehicleSelection::clearWalk() {
-    for (query_->first(); !query_->eof(); query_->next()) {
-        query_->edit();
-        if (query_->isYes("OZNACENO")) {
-            query_->setYes("OZNACENO", false);
-        }
-    }
 }
 
 // Closing and opening again reads the rows anew through the filter; the first is current.
@@ -176,24 +144,26 @@ void VehicleSelection::deleteCurrent() {
     const std::int64_t key = query_->poradi();
     guarded([this] { query_->deleteRow(); });
     if (query_->isEmpty() || query_->poradi() != key) {
-        controls_.grid->forgetKey(key);
+        stock_->marks().forget(key);
     }
     refreshSelectedCount();
     refreshTotalCount();
 }
 
+// The label and the grid's check column show the same marks.
 void VehicleSelection::refreshSelectedCount() {
-    const std::size_t marked = controls_.grid->markedCount();
-    controls_.selectedCount->setText(toQString(selectedCountText(marked)));
     const int limit = selectionLimit_();
-    if (static_cast<long long>(marked) > limit && !limitWarned_) {
+    const StockCounts counts = countStock(stock_, limit);
+    controls_.grid->marksChanged();
+    controls_.selectedCount->setText(toQString(selectedCountText(counts.marked)));
+    if (counts.limitExceeded && !limitWarned_) {
         feedback_.warn(warningTitle(), limitWarningText(limit), TextAlign::Right);
         limitWarned_ = true;
     }
 }
 
 void VehicleSelection::refreshTotalCount() {
-    const std::size_t total = query_ != nullptr && query_->isOpen() ? query_->recordCount() : 0;
+    const std::size_t total = countStock(stock_, selectionLimit_()).total;
     controls_.totalCount->setText(toQString(totalCountText(total)));
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Vehicle selection on the vehicle page: the marks of the vehicles, kept in step in two
-// places (the grid's check set, which gives the marked count, and the stored OZNACENO, which
-// the feed sends), the two count labels, the one limit warning of a run, the filter that
-// lists only the marked vehicles, and the four flag boxes of the current vehicle.
+// Vehicle selection on the vehicle page: the commands on the marks of the open stock (which
+// keeps them and writes them through to the table), the grid told what to paint, the two
+// count labels, the one limit warning of a run, the filter that lists only the marked
+// vehicles, and the four flag boxes of the current vehicle.
 
 #include "controls/dbcontrols.h"
 
@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace kobrenta {
 
+class OpenStock;
 class VehicleGrid;
 class WindowFeedback;
 
@@ -35,18 +36,14 @@ public:
     VehicleSelection(SelectionControls controls, WindowFeedback& feedback,
                      std::function<int()> selectionLimit, QObject* parent = nullptr);
 
-    // Works on `query` from now on and sets its filter; nullptr lets go.
-    void attach(VehicleQuery* query);
+    // Works on the query and the marks of `stock` from now on, sets the query's filter and
+    // shows the marks in the grid; nullptr lets go.
+    void attach(OpenStock* stock);
 
-    // Set while the start sequence restores the marks: the check handler then only saves
-    // and counts.
-    void setLoading(bool loading) { loading_ = loading; }
     void clearLimitWarning() { limitWarned_ = false; }
     bool limitWarned() const { return limitWarned_; }
     bool filtered() const { return filtered_; }
 
-    // The start sequence's restore: every vehicle with OZNACENO set is checked.
-    void restoreMarks();
     // Runs `action` over every vehicle, the filter lifted meanwhile (it lists only checked
     // vehicles, and a load must find every row); the filter's list comes back afterwards,
     // also when `action` throws.
@@ -68,15 +65,13 @@ private:
     void showRecord() override;
     bool hasCurrent() const;
     void reopen();
-    void markWalk();
-    void clearWalk();
     void guarded(const std::function<void()>& action);
 
     SelectionControls controls_;
     WindowFeedback& feedback_;
     std::function<int()> selectionLimit_;
+    OpenStock* stock_ = nullptr;
     VehicleQuery* query_ = nullptr;
-    bool loading_ = false;
     bool limitWarned_ = false;
     bool filtered_ = false;
 };

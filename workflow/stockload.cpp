@@ -36,28 +36,49 @@ std::string takeoverText(std::size_t vehicles, bool renamed) {
 
 OpenStock::OpenStock(const RunState& state)
     : table_(fsPath(state.directories.exportTable))
-    , query_(table_) {
+    , query_(table_)
+    , marks_(query_) {
     query_.open();
 }
 
+void OpenStock::createTable() {
+    table_.create();
+    marks_.restore();
+}
+
+namespace {
+
+void readBackMarks(OpenStock& stock) {
+    stock.marks().restore();
+    stock.query().first();
+}
+
+} // namespace
+
 StockCounts loadStock(const RunState& state, OpenStock& stock) {
-    extractStock(state.directories, state.aliases);
-    const std::size_t restored =
-        loadInterchangeFile(fsPath(state.directories.program + std::string(kInterchangeFileName)),
-                            stock.table(), stock.query());
-    StockCounts counts = countStock(stock.query(), state.settings.selectionLimit);
+    std::size_t restored = 0;
+    try {
+        extractStock(state.directories, state.aliases);
+        restored = loadInterchangeFile(
+            fsPath(state.directories.program + std::string(kInterchangeFileName)), stock.table(),
+            stock.query());
+    } catch (...) {
+        readBackMarks(stock);
+        throw;
+    }
+    readBackMarks(stock);
+    StockCounts counts = countStock(&stock, state.settings.selectionLimit);
     counts.restored = restored;
     return counts;
 }
 
-StockCounts countStock(VehicleQuery& query, int selectionLimit) {
+StockCounts countStock(const OpenStock* stock, int selectionLimit) {
     StockCounts counts;
-    for (query.first(); !query.eof(); query.next()) {
-        counts.marked += query.isYes(field::OZNACENO) ? 1 : 0;
+    if (stock != nullptr) {
+        counts.marked = stock->marks().count();
+        counts.total = stock->query().isOpen() ? stock->query().recordCount() : 0;
     }
-    query.first();
-    counts.total = query.recordCount();
-    counts.limitExceeded = static_cast<long long>(counts.marked) > selectionLimit;
+    counts.limitExceeded = exceedsLimit(counts.marked, selectionLimit);
     return counts;
 }
 

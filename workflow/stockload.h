@@ -6,6 +6,7 @@
 
 #include "store/exporttable.h"
 #include "store/vehiclequery.h"
+#include "workflow/marks.h"
 
 #include <cstddef>
 #include <string>
@@ -30,8 +31,9 @@ TakeoverReport takeOverEarlierTable(const RunState& state);
 // "Převzato N vozidel ..." with the note on the renamed old table when it was renamed.
 std::string takeoverText(std::size_t vehicles, bool renamed);
 
-// The export table and its vehicle query, open for the whole run. Neither moves: the query
-// holds the table, the window's controls hold the query.
+// The export table, its vehicle query and the marks, open for the whole run. None moves: the
+// query holds the table, the marks hold the query, the window's controls hold all three. The
+// marks start empty; a load reads them from the table.
 class OpenStock {
 public:
     explicit OpenStock(const RunState& state);
@@ -40,10 +42,17 @@ public:
 
     ExportTable& table() { return table_; }
     VehicleQuery& query() { return query_; }
+    const VehicleQuery& query() const { return query_; }
+    Marks& marks() { return marks_; }
+    const Marks& marks() const { return marks_; }
+
+    // Replaces the export table with an empty one: no vehicles, no marks.
+    void createTable();
 
 private:
     ExportTable table_;
     VehicleQuery query_;
+    Marks marks_;
 };
 
 // What the window shows after a load.
@@ -56,11 +65,15 @@ struct StockCounts {
     std::size_t restored = 0;
 };
 
-// Runs the stock extraction, loads its interchange file into the open table and counts.
+// Runs the stock extraction, loads its interchange file into the open table, reads the marks
+// back from it and counts; the first vehicle becomes current. A load that fails reads the
+// marks back all the same (the loader rolled the table back to what it was), so that what is
+// counted is what a send would take.
 StockCounts loadStock(const RunState& state, OpenStock& stock);
 
-// Counts the marked vehicles and all vehicles of the query (the current row becomes the first).
-StockCounts countStock(VehicleQuery& query, int selectionLimit);
+// The one count of the window's labels and of the batch step: the marks, the vehicles the
+// query shows, and the limit rule. Without an open stock (nullptr) nothing is marked or shown.
+StockCounts countStock(const OpenStock* stock, int selectionLimit);
 
 // The texts of the two count labels and of the limit warning with its title.
 std::string selectedCountText(std::size_t marked);

@@ -1,6 +1,6 @@
 // The vehicle grid and its model over a scratch export table: columns and titles, display
-// masks, rows handed out on demand, the current row followed both ways, the check set, the
-// drawing rules; and the navigator.
+// masks, rows handed out on demand, the current row followed both ways, the check column
+// (asking for toggles, painting the marks it is given), the drawing rules; and the navigator.
 
 #include "controls/dbcontrols.h"
 #include "controls/dbnavigator.h"
@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <set>
 
 using namespace kobrenta;
 using namespace kobrenta::test;
@@ -51,6 +52,24 @@ private:
     VehicleQuery query_;
 };
 
+// What the grid is given to show: a set of marked keys, toggled when the grid asks.
+class MarkSet {
+public:
+    explicit MarkSet(VehicleGrid& grid, VehicleQuery& query) {
+        grid.showMarks([this](std::int64_t key) { return keys_.contains(key); });
+        QObject::connect(&grid, &VehicleGrid::checkRow, [this, &grid, &query] {
+            if (!keys_.erase(query.poradi())) {
+                keys_.insert(query.poradi());
+            }
+            grid.marksChanged();
+        });
+    }
+    std::size_t count() const { return keys_.size(); }
+
+private:
+    std::set<std::int64_t> keys_;
+};
+
 // The style may shade a filled cell by a step or two.
 bool near(const QColor& actual, const QColor& expected) {
     return qAbs(actual.red() - expected.red()) <= 3 &&
@@ -69,7 +88,7 @@ private slots:
     void displayMasks();
     void rowsAreHandedOutOnDemand();
     void gridAndQueryFollowEachOther();
-    void checkSetToggleClearForget();
+    void checkColumnShowsTheMarksItIsGiven();
     void spaceTogglesTheCurrentRow();
     void drawingRules();
     void navigatorMovesAndAsksBeforeDeleting();
@@ -178,27 +197,35 @@ void GridTest::gridAndQueryFollowEachOther() {
     QCOMPARE(grid.model()->data(grid.model()->index(3, 1)).toString(), QStringLiteral("NEW"));
 }
 
-void GridTest::checkSetToggleClearForget() {
+// The indicator cell of a marked row yellow; what is marked is the giver's, read at each
+// paint; no marks given, none shown.
+void GridTest::checkColumnShowsTheMarksItIsGiven() {
     Vehicles vehicles(5);
     VehicleGrid grid;
     grid.bind(&vehicles.query());
-    QSignalSpy checks(&grid, &VehicleGrid::checkRow);
     grid.enableCheckColumn();
-    vehicles.query().moveTo(1);
-    grid.toggleCurrentRow();
-    QVERIFY(grid.currentRowChecked());
+    grid.resize(765, 328);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    std::set<std::int64_t> marked{vehicles.query().recordAt(1).poradi()};
+    grid.showMarks([&](std::int64_t key) { return marked.contains(key); });
+    QHeaderView* header = grid.verticalHeader();
+    auto indicatorYellow = [&](int row) {
+        const QImage image = header->viewport()->grab().toImage();
+        return near(image.pixelColor(1, header->sectionViewportPosition(row) + 2),
+                    QColor(Qt::yellow));
+    };
+    QVERIFY(indicatorYellow(1));
+    QVERIFY(!indicatorYellow(2));
+    marked = {vehicles.query().recordAt(2).poradi()};
+    grid.marksChanged();
+    QVERIFY(!indicatorYellow(1));
+    QVERIFY(indicatorYellow(2));
     vehicles.query().moveTo(2);
-    grid.toggleCurrentRow();
-    QCOMPARE(grid.markedCount(), std::size_t{2});
-    grid.toggleCurrentRow();
-    QCOMPARE(grid.markedCount(), std::size_t{1});
-    QCOMPARE(checks.count(), 3);
-    grid.forgetKey(vehicles.query().recordAt(1).poradi());
-    QCOMPARE(grid.markedCount(), std::size_t{0});
-    grid.toggleCurrentRow();
-    grid.clearChecks();
-    QCOMPARE(grid.markedCount(), std::size_t{0});
-    QCOMPARE(checks.count(), 4);
+    QVERIFY(grid.currentRowChecked());
+    grid.showMarks(nullptr);
+    QVERIFY(!grid.currentRowChecked());
+    QVERIFY(!indicatorYellow(2));
 }
 
 // Space toggles the current row once the check column is enabled, as a click in its indicator
@@ -207,6 +234,7 @@ void GridTest::spaceTogglesTheCurrentRow() {
     Vehicles vehicles(5);
     VehicleGrid grid;
     grid.bind(&vehicles.query());
+    MarkSet marks(grid, vehicles.query());
     QSignalSpy checks(&grid, &VehicleGrid::checkRow);
     vehicles.query().moveTo(3);
     QTest::keyClick(&grid, Qt::Key_Space);
@@ -229,7 +257,7 @@ void GridTest::spaceTogglesTheCurrentRow() {
     QCOMPARE(vehicles.query().position(), std::size_t{1});
     QTest::keyClick(&grid, Qt::Key_Space);
     QVERIFY(!grid.currentRowChecked());
-    QCOMPARE(grid.markedCount(), std::size_t{1});
+    QCOMPARE(marks.count(), std::size_t{1});
     QCOMPARE(checks.count(), 3);
 }
 

@@ -218,7 +218,7 @@ void WindowTest::startRestoresMarksAndCounts() {
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
     QVERIFY(feedback.errors.empty());
-    QCOMPARE(gridOf(*window).markedCount(), std::size_t{3});
+    QCOMPARE(window->marks()->count(), std::size_t{3});
     for (std::int64_t key : marked) {
         QVERIFY(gridOf(*window).keyChecked(key));
     }
@@ -229,7 +229,7 @@ void WindowTest::startRestoresMarksAndCounts() {
     // A later activation (after a dialog, say) does not start again.
     markRows(*window, {8});
     window->FormActivate();
-    QCOMPARE(gridOf(*window).markedCount(), std::size_t{4});
+    QCOMPARE(window->marks()->count(), std::size_t{4});
 }
 
 // A stock list that enabled no database took every vehicle away; once it is repaired, the
@@ -308,7 +308,7 @@ void WindowTest::failedStockLoadKeepsTheTableAndItsMarks() {
     QCOMPARE(feedback.errors.size(), std::size_t{1});
     QVERIFY(feedback.errors.front().contains(QStringLiteral("Prehledy")));
     QCOMPARE(window->query()->recordCount(), std::size_t{36});
-    QCOMPARE(gridOf(*window).markedCount(), std::size_t{2});
+    QCOMPARE(window->marks()->count(), std::size_t{2});
     QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
     QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
     markRows(*window, {7});
@@ -382,7 +382,7 @@ void WindowTest::markAllOverTheLimit() {
     click(*window, "Button8");
     QVERIFY(feedback.errors.empty());
     QCOMPARE(warningsIn(feedback), 1);
-    QCOMPARE(gridOf(*window).markedCount(), std::size_t{36});
+    QCOMPARE(window->marks()->count(), std::size_t{36});
     QCOMPARE(countTrue(storedMarks(*window)), 36);
     QCOMPARE(textOf(*window, "Label16"), QString::number(36) + kSelected);
     QCOMPARE(window->query()->position(), std::size_t{0});
@@ -414,7 +414,7 @@ void WindowTest::clearMarksUnderTheFilterClearsTheWholeTable() {
     markRows(*window, {0, 10, 20});
     click(*window, "SpeedButtonVybrane");
     click(*window, "Button6");
-    QCOMPARE(gridOf(*window).markedCount(), std::size_t{0});
+    QCOMPARE(window->marks()->count(), std::size_t{0});
     QCOMPARE(countTrue(storedMarks(*window)), 0);
     QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
     QCOMPARE(window->query()->recordCount(), std::size_t{0});
@@ -709,7 +709,7 @@ void WindowTest::progressPanelCoversTheTitleAndTheNavigator() {
              qPrintable(filled.name()));
 }
 
-// "Načti data" reloads the stock and rebuilds the check set from OZNACENO, so that the count
+// "Načti data" reloads the stock and reads the marks back from OZNACENO, so that the count
 // and the check column agree with what a send takes; under the filter the load still finds
 // every row (none is appended twice) and the filter lists the marked vehicles again.
 void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
@@ -718,7 +718,7 @@ void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
     auto window = startWindow(demo, feedback);
     markRows(*window, {0, 4});
     VehicleQuery& query = *window->query();
-    // OZNACENO changed behind the check set's back: row 4 unmarked, row 7 marked.
+    // OZNACENO changed behind the marks' back: row 4 unmarked, row 7 marked.
     for (auto [row, mark] : {std::pair{4, false}, std::pair{7, true}}) {
         query.moveTo(static_cast<std::size_t>(row));
         query.edit();
@@ -731,7 +731,7 @@ void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
 
     click(*window, "Button2");
     QVERIFY(feedback.errors.empty());
-    QCOMPARE(grid.markedCount(), std::size_t{2});
+    QCOMPARE(window->marks()->count(), std::size_t{2});
     QVERIFY(grid.keyChecked(keys[0]) && !grid.keyChecked(keys[1]) && grid.keyChecked(keys[2]));
     QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
 
@@ -740,7 +740,7 @@ void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
     QVERIFY(feedback.errors.empty());
     QCOMPARE(storedMarks(*window).size(), std::size_t{36});
     QCOMPARE(countTrue(storedMarks(*window)), 2);
-    QCOMPARE(grid.markedCount(), std::size_t{2});
+    QCOMPARE(window->marks()->count(), std::size_t{2});
     QCOMPARE(window->query()->recordCount(), std::size_t{2});
     QCOMPARE(textOf(*window, "Label15"), QString::number(2) + kTotal);
 }
