@@ -2,6 +2,7 @@
 
 #include "controls/fieldformat.h"
 #include "controls/kedit.h"
+#include "ui/look.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -14,24 +15,12 @@
 namespace kobrenta {
 namespace {
 
-const QColor kTeal(0, 128, 128);
-
-QFont pixelFont(int pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
+using look::kTeal;
+using look::pixelFont;
 
 QLabel* addLabel(QWidget* parent, const char* text, const QRect& where, const QColor& color,
                  const QFont& font) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setFont(font);
-    label->setGeometry(where);
-    return label;
+    return look::addLabel(parent, QString::fromUtf8(text), where, color, font);
 }
 
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const char* caption, const QRect& where) {

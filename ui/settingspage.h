@@ -30,9 +30,9 @@ public:
     QString limitText() const;
 
 signals:
-    // KComboBoxMaxModuluExit
+    // The focus left the limit's combo box (KComboBoxMaxModulu).
     void limitExited();
-    // BitBtnUlozClick
+    // "Zavřít -  ULOŽIT NASTAVENÍ" (BitBtnUloz) was pressed.
     void saveAndCloseClicked();
 
 private:

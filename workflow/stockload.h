@@ -62,14 +62,12 @@ StockCounts loadStock(const RunState& state, OpenStock& stock);
 // Counts the marked vehicles and all vehicles of the query (the current row becomes the first).
 StockCounts countStock(VehicleQuery& query, int selectionLimit);
 
-// The texts of the two count labels and of the limit warning with its title.
+// The texts of the two count labels and of the limit warning (shown under warningTitle()).
 std::string selectedCountText(std::size_t marked);
 std::string totalCountText(std::size_t total);
 std::string limitWarningText(int selectionLimit);
-std::string warningTitle();
-// What a load tells when vehicles got their decisions back (shown when `restored` > 0), and
-// the title the window shows it under.
+// What a load tells when vehicles got their decisions back (shown when `restored` > 0, under
+// informationTitle()).
 std::string restoredText(std::size_t restored);
-std::string informationTitle();
 
 } // namespace kobrenta
