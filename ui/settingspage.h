@@ -39,7 +39,7 @@ private:
     void buildTitle();
     void buildBasics();
     void buildTransfer();
-    KEdit* addEdit(const char* name, const char* caption, int y);
+    KEdit* addEdit(const char* name, const char* caption, int y, bool shown = true);
 
     QCheckBox* passiveMode_ = nullptr;
     QCheckBox* downloadPhotos_ = nullptr;
