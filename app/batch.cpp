@@ -4,10 +4,11 @@
 #include "app/batchsend.h"
 #include "app/consolefeedback.h"
 #include "base/cp1250.h"
-#include "base/error.h"
+#include "base/czechtexts.h"
 #include "base/paths.h"
 #include "installation/directories.h"
 #include "stock/extraction.h"
+#include "workflow/errorboundary.h"
 #include "workflow/feedstep.h"
 #include "workflow/startup.h"
 #include "workflow/stockload.h"
@@ -63,16 +64,12 @@ const Step* findStep(std::string_view name) {
     return it == kSteps.end() ? nullptr : &*it;
 }
 
+// The batch mode's error boundary: the error that ends a step is printed under its title.
 int runStep(const Step& step, ConsoleFeedback& console) {
-    try {
-        step.run(console);
-        return kBatchOk;
-    } catch (const Error& error) {
-        console.inform("Chyba", error.what());
-    } catch (const std::exception& error) {
-        console.inform("Chyba", cp1250::fromUtf8(error.what()));
-    }
-    return kBatchFailed;
+    const bool done =
+        guarded([&] { step.run(console); },
+                [&](const std::string& text) { console.inform(batchErrorTitle(), text); });
+    return done ? kBatchOk : kBatchFailed;
 }
 
 } // namespace

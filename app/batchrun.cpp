@@ -1,6 +1,7 @@
 #include "app/batchrun.h"
 
 #include "app/consolefeedback.h"
+#include "base/czechtexts.h"
 #include "installation/directories.h"
 #include "workflow/leftovers.h"
 

@@ -1,6 +1,7 @@
 #include "transfer/ftpchannel.h"
 
 #include "base/cp1250.h"
+#include "base/czechtexts.h"
 #include "base/englishtexts.h"
 #include "base/error.h"
 
@@ -319,7 +320,7 @@ bool FtpChannel::waitFor(std::span<pollfd> fds, Clock::time_point deadline) {
 bool FtpChannel::pollSlice(std::span<pollfd> fds, std::chrono::milliseconds slice) {
     const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(slice.count()));
     if (ready < 0 && errno != EINTR) {
-        throw systemError(cp1250::fromUtf8("Chyba spojení se serverem"), errno);
+        throw systemError(cp1250::fromUtf8(czech::kConnectionError), errno);
     }
     yieldTurn();
     return ready > 0;

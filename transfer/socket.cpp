@@ -1,6 +1,7 @@
 #include "transfer/socket.h"
 
 #include "base/cp1250.h"
+#include "base/czechtexts.h"
 #include "base/error.h"
 
 #include <arpa/inet.h>
@@ -104,7 +105,7 @@ std::size_t Socket::send(const char* data, std::size_t size) {
             return 0;
         }
         if (errno != EINTR) {
-            throwSystemError("Chyba spojení se serverem", errno);
+            throwSystemError(czech::kConnectionError, errno);
         }
     }
 }
@@ -119,7 +120,7 @@ std::optional<std::size_t> Socket::receive(char* data, std::size_t size) {
             return std::nullopt;
         }
         if (errno != EINTR) {
-            throwSystemError("Chyba spojení se serverem", errno);
+            throwSystemError(czech::kConnectionError, errno);
         }
     }
 }

@@ -1,25 +1,28 @@
 #include "ui/mainwindow.h"
 
 #include "base/cp1250.h"
+#include "base/czechtexts.h"
 #include "base/error.h"
 #include "base/paths.h"
-#include "controls/dbcontrols.h"
-#include "controls/dbnavigator.h"
 #include "controls/fieldformat.h"
 #include "controls/vehiclegrid.h"
 #include "stock/extraction.h"
+#include "ui/look.h"
 #include "ui/messageboxes.h"
 #include "ui/photodialog.h"
+#include "ui/progresspanel.h"
+#include "ui/resultpage.h"
 #include "ui/selection.h"
 #include "ui/settingspage.h"
+#include "ui/vehiclepage.h"
 #include "ui/windowsend.h"
+#include "workflow/errorboundary.h"
 #include "workflow/feedstep.h"
 #include "workflow/leftovers.h"
 #include "workflow/sendlock.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
@@ -31,13 +34,8 @@
 namespace kobrenta {
 namespace {
 
-// The dealer's screens were laid out for an 11-pixel sans serif; DejaVu Sans carries every
-// Czech letter where the original face is missing.
-QFont windowFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    return font;
+char systemDecimalPoint() {
+    return QLocale::system().decimalPoint().at(0).toLatin1();
 }
 
 } // namespace
@@ -50,26 +48,12 @@ MainWindow::MainWindow(std::string programDir, WindowFeedback& feedback, QWidget
     setObjectName(QStringLiteral("Form_dLumo"));
     setWindowTitle(QString::fromUtf8("Exportní modul pro inzertni server  Kobrenta"));
     setFixedSize(798, 586);
-    setFont(windowFont());
-    pages_ = new QTabWidget;
-    pages_->setObjectName(QStringLiteral("PageControl1"));
-    setCentralWidget(pages_); // fills the window: no menu, tool or status bar
-    // A click on a tab takes the focus, so a page is left (and the settings saved) when the
-    // user switches pages after working in it, and entering a page focuses none of its
-    // controls.
-    pages_->tabBar()->setFocusPolicy(Qt::StrongFocus);
-    QWidget* vehicles = buildVehiclePage();
-    pages_->addTab(vehicles, QString::fromUtf8("Příprava inzerce Kobrenta"));
-    settingsPage_ = new SettingsPage;
-    pages_->addTab(settingsPage_, QString::fromUtf8("Nastavení parametrů"));
-    pages_->addTab(buildProgressPage(), QString::fromUtf8("Průběh zpracování"));
-    buildHiddenCommands(vehicles, settingsPage_);
-    connect(settingsPage_, &SettingsPage::limitExited, this, &MainWindow::KComboBoxMaxModuluExit);
-    connect(settingsPage_, &SettingsPage::saveAndCloseClicked, this, &MainWindow::BitBtnUlozClick);
+    setFont(look::windowFont());
+    buildPages();
+    buildHiddenCommands();
     watchSettingsPageFocus();
     photoDialog_ = new PhotoDialog(feedback_, this);
     createSend();
-    FormCreate();
 }
 
 MainWindow::~MainWindow() {
@@ -81,8 +65,57 @@ MainWindow::~MainWindow() {
     delete pages_;
 }
 
-void MainWindow::FormCreate() {
-    closeProgress_->setEnabled(false);
+void MainWindow::buildPages() {
+    pages_ = new QTabWidget;
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(pages_); // fills the window: no menu, tool or status bar
+    // A click on a tab takes the focus, so a page is left (and the settings saved) when the
+    // user switches pages after working in it, and entering a page focuses none of its
+    // controls.
+    pages_->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    vehiclePage_ = new VehiclePage(
+        feedback_, [this] { return state_.settings.selectionLimit; }, systemDecimalPoint());
+    pages_->addTab(vehiclePage_, QString::fromUtf8("Příprava inzerce Kobrenta"));
+    settingsPage_ = new SettingsPage;
+    pages_->addTab(settingsPage_, QString::fromUtf8("Nastavení parametrů"));
+    resultPage_ = new ResultPage;
+    pages_->addTab(resultPage_, QString::fromUtf8("Průběh zpracování"));
+    connect(vehiclePage_, &VehiclePage::photosRequested, this, &MainWindow::showPhotos);
+    connect(vehiclePage_, &VehiclePage::sendRequested, this, &MainWindow::sendToAdServer);
+    connect(vehiclePage_, &VehiclePage::closeRequested, this, &MainWindow::close);
+    connect(&vehiclePage_->progressPanel(), &ProgressPanel::stopClicked, this,
+            &MainWindow::stopSend);
+    connect(resultPage_, &ResultPage::closeClicked, this, &MainWindow::close);
+    connect(settingsPage_, &SettingsPage::limitExited, this, &MainWindow::applySelectionLimit);
+    connect(settingsPage_, &SettingsPage::saveAndCloseClicked, this,
+            &MainWindow::saveSettingsAndClose);
+}
+
+// The steps behind the visible commands, as buttons that are never shown, on the pages
+// where the dealer's screens had them.
+void MainWindow::buildHiddenCommands() {
+    struct Hidden {
+        QWidget* page;
+        const char* name;
+        const char* caption;
+        void (MainWindow::*command)();
+    };
+    const Hidden hidden[] = {
+        {vehiclePage_, "Button1", "Vytvoř databázi", &MainWindow::createExportTable},
+        {vehiclePage_, "Button4", "Vytvoř databází", &MainWindow::createExportTable},
+        {settingsPage_, "Button9", "Vytvoř databází", &MainWindow::createExportTable},
+        {vehiclePage_, "Button2", "Načti data", &MainWindow::reloadStock},
+        {vehiclePage_, "Button3", "Vytvoř ASCII", &MainWindow::writeInterchangeFile},
+        {vehiclePage_, "BitBtn2", "Generuj XML", &MainWindow::writeFeed},
+        {vehiclePage_, "ButtonAktual", "Aktual", &MainWindow::refreshPhotoRecords},
+        {vehiclePage_, "ButtonFTP", "načti FTP", &MainWindow::listPhotoHost},
+        {vehiclePage_, "Button5", "Odešli XML", &MainWindow::uploadFeed},
+    };
+    for (const Hidden& command : hidden) {
+        QPushButton* button = look::addButton(command.page, command.name, command.caption, QRect());
+        connect(button, &QPushButton::clicked, this, command.command);
+        button->hide();
+    }
 }
 
 VehicleQuery* MainWindow::query() const {
@@ -93,15 +126,23 @@ const Marks* MainWindow::marks() const {
     return stock_ ? &stock_->marks() : nullptr;
 }
 
+VehicleSelection& MainWindow::selection() const {
+    return vehiclePage_->selection();
+}
+
+VehicleGrid& MainWindow::grid() const {
+    return vehiclePage_->grid();
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!activated_) {
         // After the first paint, so the dealer sees the window while the stock loads.
-        QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::startRun, Qt::QueuedConnection);
     }
 }
 
-void MainWindow::FormActivate() {
+void MainWindow::startRun() {
     if (activated_) {
         return;
     }
@@ -115,7 +156,7 @@ void MainWindow::runStartSequence() {
     state_ = readStartFiles(programDir_);
     settingsPage_->showTransferMode(state_.transferMode);
     // A missing Foto.bmp leaves the photo column empty rather than failing every paint.
-    grid_->setPhotoIcon(QPixmap(toQString(state_.directories.photoIcon + "Foto.bmp")));
+    grid().setPhotoIcon(QPixmap(toQString(state_.directories.photoIcon + "Foto.bmp")));
     try {
         loadStartSettings(state_);
     } catch (...) {
@@ -123,7 +164,7 @@ void MainWindow::runStartSequence() {
         throw;
     }
     settingsPage_->showSettings(state_.settings);
-    selection_->clearLimitWarning();
+    selection().clearLimitWarning();
     StepLock lock(state_.directories.program);
     removeLeftovers(state_, lock);
     tellTakeover(takeOverEarlierTable(state_));
@@ -142,24 +183,18 @@ void MainWindow::tellTakeover(const TakeoverReport& takeover) {
 
 void MainWindow::openStock() {
     stock_ = std::make_unique<OpenStock>(state_);
-    bindStock();
+    vehiclePage_->bind(*stock_);
 }
 
 // A load that fails leaves the table as it was (the loader rolls back); its marks are still
 // read back, so the count and the check column agree with what a send would take.
 void MainWindow::loadStockAndMarks() {
-    grid_->enableCheckColumn();
+    grid().enableCheckColumn();
     std::optional<Error> failure;
     std::size_t restored = 0;
     {
         UpdatesSuspended suspended(stock_->query());
-        try {
-            restored = loadStock(state_, *stock_).restored;
-        } catch (const Error& error) {
-            failure = error;
-        } catch (const std::exception& error) {
-            failure = Error(cp1250::fromUtf8(error.what()));
-        }
+        failure = failureOf([&] { restored = loadStock(state_, *stock_).restored; });
     }
     refreshCounts();
     if (failure) {
@@ -170,34 +205,17 @@ void MainWindow::loadStockAndMarks() {
     }
 }
 
-void MainWindow::bindStock() {
-    VehicleQuery* query = &stock_->query();
-    grid_->bind(query);
-    navigator_->bind(query);
-    for (DbText* text : detailTexts_) {
-        text->bind(query);
-    }
-    equipment_->bind(query);
-    selection_->attach(stock_.get());
-}
-
 void MainWindow::releaseStock() {
     if (!stock_) {
         return;
     }
-    selection_->attach(nullptr);
-    equipment_->bind(nullptr);
-    for (DbText* text : detailTexts_) {
-        text->bind(nullptr);
-    }
-    navigator_->bind(nullptr);
-    grid_->bind(nullptr);
+    vehiclePage_->release();
     stock_.reset();
 }
 
 void MainWindow::refreshCounts() {
-    selection_->refreshSelectedCount();
-    selection_->refreshTotalCount();
+    selection().refreshSelectedCount();
+    selection().refreshTotalCount();
 }
 
 // The import address is the run's own, not a control's: the one the last send composed, or
@@ -210,9 +228,8 @@ Settings MainWindow::liveSettings() const {
     return live;
 }
 
-// FormClose: the query and the table close with the window. A send that is running is
-// stopped first and the window closes when it has ended, so the send never works on a
-// closed table.
+// The query and the table close with the window. A send that is running is stopped first
+// and the window closes when it has ended, so the send never works on a closed table.
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (send_->running()) {
         closeAfterSend_ = true;
@@ -226,53 +243,36 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && pages_->currentIndex() == 0) {
-        BitBtn4Click();
+        close();
         return;
     }
     QMainWindow::keyPressEvent(event);
 }
 
-void MainWindow::Button7Click() {
-    selection_->toggleCurrent();
-}
-
-void MainWindow::Button8Click() {
-    selection_->markAll();
-}
-
-void MainWindow::Button6Click() {
-    selection_->clearMarks();
-}
-
-void MainWindow::SpeedButtonVybraneClick(bool pressed) {
-    selection_->setFiltered(pressed);
-}
-
-void MainWindow::BitBtnFOTOClick() {
+void MainWindow::showPhotos() {
     if (VehicleQuery* vehicles = query()) {
         photoDialog_->openFor(*vehicles);
     }
 }
 
 void MainWindow::createSend() {
-    SendControls controls{this, progressPanel_, resultFrame_, closeProgress_,
+    SendControls controls{this, &vehiclePage_->progressPanel(), resultPage_,
                           [this] { pages_->setCurrentIndex(2); }};
-    send_ = std::make_unique<WindowSend>(feedback_, controls,
-                                         QLocale::system().decimalPoint().at(0).toLatin1());
+    send_ = std::make_unique<WindowSend>(feedback_, controls);
 }
 
-void MainWindow::BitBtn3Click() {
+void MainWindow::sendToAdServer() {
     runSendCommand([this] {
         send_->send(liveSendSettings(), stock_ ? stock_->marks().count() : 0,
                     [this] { writeLiveFeed(); });
     });
 }
 
-void MainWindow::Button5Click() {
+void MainWindow::uploadFeed() {
     runSendCommand([this] { send_->upload(liveSendSettings()); });
 }
 
-void MainWindow::BitBtnStopClick() {
+void MainWindow::stopSend() {
     send_->stop();
 }
 
@@ -293,7 +293,7 @@ RunState MainWindow::liveState() const {
 }
 
 SendSettings MainWindow::liveSendSettings() const {
-    return sendSettingsOf(liveState(), QLocale::system().decimalPoint().at(0).toLatin1());
+    return sendSettingsOf(liveState(), systemDecimalPoint());
 }
 
 void MainWindow::writeLiveFeed() {
@@ -304,10 +304,6 @@ void MainWindow::writeLiveFeed() {
     writeFeedStep(live, *stock_, feedSettingsOf(live.settings), feedback_);
 }
 
-void MainWindow::BitBtn4Click() {
-    close();
-}
-
 void MainWindow::createTable() {
     if (!stock_) {
         openStock();
@@ -316,42 +312,41 @@ void MainWindow::createTable() {
     refreshCounts();
 }
 
-void MainWindow::Button1Click() {
+void MainWindow::createExportTable() {
     guarded([this] { createTable(); });
 }
 
 // As at start, the marks are read back from OZNACENO after the load, so that the count and
 // the check column agree with what a send takes.
-void MainWindow::Button2Click() {
+void MainWindow::reloadStock() {
     guarded([this] {
         const StepLock lock(state_.directories.program);
         if (!stock_) {
             openStock();
         }
         BusyCursor busy(feedback_);
-        selection_->unfiltered([this] { loadStockAndMarks(); });
+        selection().unfiltered([this] { loadStockAndMarks(); });
     });
 }
 
-void MainWindow::Button3Click() {
+void MainWindow::writeInterchangeFile() {
     guarded([this] {
         {
             BusyCursor busy(feedback_);
             extractStock(state_.directories, state_.aliases);
         }
-        feedback_.inform(cp1250::fromUtf8("Upozornění ..."),
-                         cp1250::fromUtf8("Soubor ASCII_DLumo.TXT byl vytvořen."));
+        feedback_.inform(noticeTitle(), cp1250::fromUtf8("Soubor ASCII_DLumo.TXT byl vytvořen."));
     });
 }
 
-void MainWindow::BitBtn2Click() {
+void MainWindow::writeFeed() {
     guarded([this] {
         const StepLock lock(state_.directories.program);
         writeLiveFeed();
     });
 }
 
-void MainWindow::ButtonAktualClick() {
+void MainWindow::refreshPhotoRecords() {
     guarded([this] {
         const StepLock lock(state_.directories.program);
         const RunState live = liveState();
@@ -361,7 +356,7 @@ void MainWindow::ButtonAktualClick() {
 
 // The listing names the photo host and the client as the last refresh read them; without
 // one it refreshes first.
-void MainWindow::ButtonFTPClick() {
+void MainWindow::listPhotoHost() {
     guarded([this] {
         const StepLock lock(state_.directories.program);
         const RunState live = liveState();
@@ -373,13 +368,9 @@ void MainWindow::ButtonFTPClick() {
     });
 }
 
-void MainWindow::BitBtnUlozClick() {
+void MainWindow::saveSettingsAndClose() {
     saveSettings();
     close();
-}
-
-void MainWindow::TabSheet2Exit() {
-    saveSettings();
 }
 
 void MainWindow::saveSettings() {
@@ -390,7 +381,7 @@ void MainWindow::saveSettings() {
 }
 
 // The limit keeps its value when the text is no whole number; the text stays in the box.
-void MainWindow::KComboBoxMaxModuluExit() {
+void MainWindow::applySelectionLimit() {
     guarded([this] {
         state_.settings.selectionLimit =
             parseSelectionLimit(fromQString(settingsPage_->limitText()));
@@ -405,20 +396,14 @@ void MainWindow::watchSettingsPageFocus() {
             const bool outside =
                 now != nullptr && now->window() == this && !settingsPage_->isAncestorOf(now);
             if (left && outside) {
-                TabSheet2Exit();
+                saveSettings();
             }
         });
 }
 
 // An error ends the command and is shown by the general error report; the window goes on.
 void MainWindow::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        feedback_.reportError(error.what());
-    } catch (const std::exception& error) {
-        feedback_.reportError(cp1250::fromUtf8(error.what()));
-    }
+    kobrenta::guarded(action, errorReportOf(feedback_), query());
 }
 
 } // namespace kobrenta

@@ -1,5 +1,6 @@
 #include "ui/messageboxes.h"
 
+#include "base/czechtexts.h"
 #include "controls/fieldformat.h"
 
 #include <QApplication>
@@ -38,6 +39,10 @@ QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, cons
 }
 
 } // namespace
+
+ErrorReport errorReportOf(WindowFeedback& feedback) {
+    return [&feedback](const std::string& text) { feedback.reportError(text); };
+}
 
 bool installQtCzech(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
@@ -90,12 +95,12 @@ void MessageBoxes::idle() {
 }
 
 void MessageBoxes::reportError(const std::string& text) {
-    showBox(owner_, QMessageBox::Critical, QString::fromUtf8(kErrorTitle), toQString(text),
+    showBox(owner_, QMessageBox::Critical, toQString(errorTitle()), toQString(text),
             QMessageBox::Ok);
 }
 
 bool MessageBoxes::confirm(const std::string& text) {
-    return showBox(owner_, QMessageBox::Question, QString::fromUtf8("Dotaz ..."), toQString(text),
+    return showBox(owner_, QMessageBox::Question, toQString(questionTitle()), toQString(text),
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 

@@ -6,6 +6,7 @@
 // the tests answer them with a recorder of their own.
 
 #include "base/feedback.h"
+#include "workflow/errorboundary.h"
 
 #include <string>
 
@@ -48,14 +49,15 @@ private:
     bool stopRequested_ = false;
 };
 
+// The general error report of `feedback`, for the error boundary.
+ErrorReport errorReportOf(WindowFeedback& feedback);
+
 // Loads Qt's own Czech texts (Debian's qt6-translations-l10n) into `app`, whatever the
 // locale, since every text of the program is Czech: the standard buttons of the message boxes
 // read "Ano", "Ne", "Zrušit", the edit boxes' menus Czech. Captions the program sets itself are
 // not translated. False, and Qt's texts stay English, when the translation is not installed.
 bool installQtCzech(QCoreApplication& app);
 
-// The title of the general error report.
-inline constexpr const char* kErrorTitle = "Chyba ...";
 // The question before a vehicle is deleted (the navigator's own words).
 inline constexpr const char* kDeleteQuestion = "Delete record?";
 

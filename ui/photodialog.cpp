@@ -1,9 +1,9 @@
 #include "ui/photodialog.h"
 
-#include "base/error.h"
 #include "base/paths.h"
 #include "controls/dbcontrols.h"
 #include "controls/fieldformat.h"
+#include "ui/look.h"
 #include "ui/messageboxes.h"
 #include "ui/thumbnailcache.h"
 
@@ -19,32 +19,16 @@
 namespace kobrenta {
 namespace {
 
-const QColor kTeal(0, 128, 128);
-const QColor kNavy(0, 0, 128);
+using look::kNavy;
+using look::kTeal;
+using look::pixelFont;
 
-std::string pathField(int slot) {
-    return "FOTO" + std::to_string(slot + 1);
+FieldId pathField(int slot) {
+    return field::foto(static_cast<std::size_t>(slot));
 }
 
-std::string choiceField(int slot) {
-    return "ZOB_FOTO" + std::to_string(slot + 1);
-}
-
-QFont pixelFont(int pixels, bool bold, const QString& family = {}) {
-    QFont font;
-    if (!family.isEmpty()) {
-        font.setFamilies(
-            {family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    }
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-void colour(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+FieldId choiceField(int slot) {
+    return field::zobFoto(static_cast<std::size_t>(slot));
 }
 
 } // namespace
@@ -66,20 +50,20 @@ void PhotoDialog::buildHeading() {
     auto* heading =
         new QLabel(QString::fromUtf8("Vyberte fotografie které budou zobrazeny na Kobrenta"), this);
     heading->setFont(pixelFont(23, false));
-    colour(heading, kTeal);
+    look::colour(heading, QPalette::WindowText, kTeal);
     heading->setGeometry(24, 8, 690, 32);
-    title_ = new DbText("ZNACKA_TYP", this);
+    title_ = new DbText(field::ZNACKA_TYP.name(), this);
     title_->setObjectName(QStringLiteral("DBTextZnacka"));
     title_->setFont(pixelFont(16, true, QStringLiteral("Arial")));
-    colour(title_, Qt::red);
+    look::colour(title_, QPalette::WindowText, Qt::red);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     title_->setGeometry(24, 44, 420, 24);
     auto* priceCaption = new QLabel(QStringLiteral("cena:"), this);
     priceCaption->setGeometry(470, 44, 40, 24);
-    price_ = new DbText("CENA_VOZIDLA", this);
+    price_ = new DbText(field::CENA_VOZIDLA.name(), this);
     price_->setObjectName(QStringLiteral("DBTextCena"));
     price_->setFont(pixelFont(16, true, QStringLiteral("Arial")));
-    colour(price_, kNavy);
+    look::colour(price_, QPalette::WindowText, kNavy);
     price_->setGeometry(510, 44, 150, 24);
 }
 
@@ -91,7 +75,7 @@ void PhotoDialog::buildSlots() {
         box->setObjectName(QStringLiteral("CheckBoxFoto%1").arg(slot + 1));
         box->setFont(pixelFont(16, false));
         box->setGeometry(x, y, 201, 20);
-        connect(box, &QCheckBox::clicked, this, [this, slot] { CheckBoxFotoMouseUp(slot); });
+        connect(box, &QCheckBox::clicked, this, [this, slot] { choosePhoto(slot); });
         auto* picture = new QLabel(this);
         picture->setObjectName(QStringLiteral("Image%1").arg(slot + 1));
         picture->setAccessibleName(QString::fromUtf8("Foto č. %1").arg(slot + 1));
@@ -113,12 +97,12 @@ void PhotoDialog::buildBottom() {
     none_->setObjectName(QStringLiteral("CheckBoxZadnou"));
     for (QCheckBox* box : {all_, none_}) {
         box->setFont(pixelFont(16, false));
-        colour(box, kNavy);
+        look::colour(box, QPalette::WindowText, kNavy);
     }
     all_->setGeometry(12, 8, 300, 22);
     none_->setGeometry(12, 34, 300, 22);
-    connect(all_, &QCheckBox::clicked, this, &PhotoDialog::CheckBoxVsechnyMouseUp);
-    connect(none_, &QCheckBox::clicked, this, &PhotoDialog::CheckBoxZadnouMouseUp);
+    connect(all_, &QCheckBox::clicked, this, &PhotoDialog::chooseAllPhotos);
+    connect(none_, &QCheckBox::clicked, this, &PhotoDialog::chooseNoPhotos);
     auto* close = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
                                   QString::fromUtf8("Zavřít"), this);
     close->setObjectName(QStringLiteral("BitBtn1"));
@@ -142,10 +126,10 @@ void PhotoDialog::openFor(VehicleQuery& query) {
 
 void PhotoDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormActivate();
+    fillSlots();
 }
 
-void PhotoDialog::FormActivate() {
+void PhotoDialog::fillSlots() {
     resetSlots();
     if (query_ == nullptr) {
         return;
@@ -211,7 +195,7 @@ void PhotoDialog::enableNamedSlots() {
     }
 }
 
-void PhotoDialog::CheckBoxFotoMouseUp(int slot) {
+void PhotoDialog::choosePhoto(int slot) {
     if (query_ != nullptr) {
         guarded([&] { writeChoice(slot, boxes_[static_cast<std::size_t>(slot)]->isChecked()); });
     }
@@ -240,17 +224,17 @@ void PhotoDialog::setAllEnabled(bool choice) {
     });
 }
 
-void PhotoDialog::CheckBoxVsechnyMouseUp() {
+void PhotoDialog::chooseAllPhotos() {
     setAllEnabled(true);
     none_->setChecked(false);
 }
 
-void PhotoDialog::CheckBoxZadnouMouseUp() {
+void PhotoDialog::chooseNoPhotos() {
     setAllEnabled(false);
     all_->setChecked(false);
 }
 
-void PhotoDialog::FormClose() {
+void PhotoDialog::writeChosenCount() {
     if (query_ == nullptr) {
         return;
     }
@@ -260,29 +244,19 @@ void PhotoDialog::FormClose() {
             chosen += query_->isYes(choiceField(slot)) ? 1 : 0;
         }
         query_->edit();
-        query_->setText("ODESLI_FOTO", std::to_string(chosen));
+        query_->setText(field::ODESLI_FOTO, std::to_string(chosen));
         query_->post();
     });
 }
 
 void PhotoDialog::done(int result) {
-    FormClose();
+    writeChosenCount();
     QDialog::done(result);
 }
 
 // A failed write or picture is shown by the general error report; false then.
 bool PhotoDialog::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& error) {
-        if (query_ != nullptr && (query_->state() == VehicleQuery::State::Edit ||
-                                  query_->state() == VehicleQuery::State::Append)) {
-            query_->cancel();
-        }
-        feedback_.reportError(error.what());
-    }
-    return false;
+    return kobrenta::guarded(action, errorReportOf(feedback_), query_);
 }
 
 } // namespace kobrenta

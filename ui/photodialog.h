@@ -34,12 +34,15 @@ public:
     // Does nothing while the query has no current vehicle.
     void openFor(VehicleQuery& query);
 
-    // The handlers, by their component names.
-    void FormActivate();
-    void CheckBoxFotoMouseUp(int slot);
-    void CheckBoxVsechnyMouseUp();
-    void CheckBoxZadnouMouseUp();
-    void FormClose();
+    // Shows the current vehicle's photos and its choices; runs at each showing.
+    void fillSlots();
+    // A photo's box was clicked: its choice is written to the vehicle.
+    void choosePhoto(int slot);
+    // "Zobrazit všechny foto" and "Žádnou foto": every photo that can be chosen, or none.
+    void chooseAllPhotos();
+    void chooseNoPhotos();
+    // On closing: how many photos are chosen, into ODESLI_FOTO.
+    void writeChosenCount();
 
     void done(int result) override;
 

@@ -1,6 +1,9 @@
 #include "ui/resultpage.h"
 
+#include "ui/look.h"
+
 #include <QCoreApplication>
+#include <QFrame>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -32,14 +35,23 @@ void prepareWebEngine() {
     }
 }
 
-ResultPage::ResultPage(QWidget& frame, QPushButton& closeButton, AnswerHandler answered)
-    : QObject(&frame)
-    , frame_(frame)
-    , closeButton_(closeButton)
-    , answered_(std::move(answered)) {}
+ResultPage::ResultPage(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("TabSheet_Prubeh"));
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Panel2"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setGeometry(8, 8, 761, 457);
+    frame_ = frame;
+    closeButton_ = look::addButton(this, "BitBtn1", "Zavřít", QRect(320, 483, 209, 30), true);
+    closeButton_->setEnabled(false);
+    connect(closeButton_, &QPushButton::clicked, this, &ResultPage::closeClicked);
+    connect(look::addButton(this, "BitBtn5", "Přerušit přenos", QRect(8, 483, 137, 30), true),
+            &QPushButton::clicked, this, &ResultPage::closeClicked);
+}
 
 void ResultPage::sendBegins() {
-    closeButton_.setEnabled(false);
+    closeButton_->setEnabled(false);
 }
 
 void ResultPage::open(const std::string& address) {
@@ -56,9 +68,9 @@ void ResultPage::createBrowser() {
     if (browser_ != nullptr) {
         return;
     }
-    browser_ = new QWebEngineView(&frame_);
+    browser_ = new QWebEngineView(frame_);
     browser_->setObjectName(QStringLiteral("WebBrowser1"));
-    auto* layout = new QVBoxLayout(&frame_);
+    auto* layout = new QVBoxLayout(frame_);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(browser_);
     connect(browser_->page(), &QWebEnginePage::loadingChanged, this, &ResultPage::loadingChanged);
@@ -73,9 +85,11 @@ void ResultPage::loadingChanged(const QWebEngineLoadingInfo& info) {
         return;
     }
     importAwaited_ = false;
-    closeButton_.setText(QString::fromUtf8("Konec - přenos ukončen"));
-    closeButton_.setEnabled(true);
-    answered_(answerOf(info));
+    closeButton_->setText(QString::fromUtf8("Konec - přenos ukončen"));
+    closeButton_->setEnabled(true);
+    if (answered_) {
+        answered_(answerOf(info));
+    }
 }
 
 } // namespace kobrenta

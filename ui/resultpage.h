@@ -1,21 +1,20 @@
 #pragma once
 
 // The result page of a send (TabSheet_Prubeh): the browser WebBrowser1 in the frame Panel2,
-// which opens the import address and shows the ad server's answer, and the close button
-// BitBtn1, enabled with "Konec - přenos ukončen" when the answer has loaded. The browser is
-// created the first time an import address is opened, so a run without a send never starts
-// the web engine.
+// which opens the import address and shows the ad server's answer, the close button BitBtn1,
+// disabled until the answer has loaded and then enabled with "Konec - přenos ukončen", and
+// the button BitBtn5, which closes the window too. The browser is created the first time an
+// import address is opened, so a run without a send never starts the web engine.
 
 #include "workflow/importcall.h"
 
-#include <QObject>
+#include <QWidget>
 #include <functional>
 #include <string>
 
 class QPushButton;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
-class QWidget;
 
 namespace kobrenta {
 
@@ -24,13 +23,15 @@ namespace kobrenta {
 // QTWEBENGINE_CHROMIUM_FLAGS already says what to do.
 void prepareWebEngine();
 
-class ResultPage : public QObject {
+class ResultPage : public QWidget {
     Q_OBJECT
 public:
     using AnswerHandler = std::function<void(const ImportAnswer&)>;
 
+    explicit ResultPage(QWidget* parent = nullptr);
+
     // `answered` gets the answer of each import address opened, once.
-    ResultPage(QWidget& frame, QPushButton& closeButton, AnswerHandler answered);
+    void setAnswerHandler(AnswerHandler answered) { answered_ = std::move(answered); }
 
     // A send begins: the close button waits for the next answer.
     void sendBegins();
@@ -39,12 +40,16 @@ public:
     // The browser; nullptr until the first import address was opened.
     QWebEngineView* browser() const { return browser_; }
 
+signals:
+    // One of the page's two buttons was pressed: the window closes.
+    void closeClicked();
+
 private:
     void createBrowser();
     void loadingChanged(const QWebEngineLoadingInfo& info);
 
-    QWidget& frame_;
-    QPushButton& closeButton_;
+    QWidget* frame_;
+    QPushButton* closeButton_;
     AnswerHandler answered_;
     QWebEngineView* browser_ = nullptr;
     bool importAwaited_ = false;

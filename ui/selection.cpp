@@ -1,6 +1,6 @@
 #include "ui/selection.h"
 
-#include "base/error.h"
+#include "base/czechtexts.h"
 #include "controls/fieldformat.h"
 #include "controls/vehiclegrid.h"
 #include "ui/messageboxes.h"
@@ -176,16 +176,9 @@ void VehicleSelection::showRecord() {
     }
 }
 
-// An error ends the command: the edit is dropped and the general error report shows it.
+// An error ends the command and the general error report shows it.
 void VehicleSelection::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        if (query_ != nullptr && query_->state() == VehicleQuery::State::Edit) {
-            query_->cancel();
-        }
-        feedback_.reportError(error.what());
-    }
+    kobrenta::guarded(action, errorReportOf(feedback_), query_);
 }
 
 } // namespace kobrenta

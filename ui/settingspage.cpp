@@ -2,6 +2,7 @@
 
 #include "controls/fieldformat.h"
 #include "controls/kedit.h"
+#include "ui/look.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -14,24 +15,12 @@
 namespace kobrenta {
 namespace {
 
-const QColor kTeal(0, 128, 128);
-
-QFont pixelFont(int pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
+using look::kTeal;
+using look::pixelFont;
 
 QLabel* addLabel(QWidget* parent, const char* text, const QRect& where, const QColor& color,
                  const QFont& font) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setFont(font);
-    label->setGeometry(where);
-    return label;
+    return look::addLabel(parent, QString::fromUtf8(text), where, color, font);
 }
 
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const char* caption, const QRect& where) {
@@ -101,7 +90,8 @@ void SettingsPage::buildBasics() {
              QRect(16, 144, 600, 16), Qt::blue, note);
 }
 
-KEdit* SettingsPage::addEdit(const char* name, const char* caption, int y) {
+// A hidden box hides its caption with it.
+KEdit* SettingsPage::addEdit(const char* name, const char* caption, int y, bool shown) {
     auto* label =
         addLabel(transferFrame_, caption, QRect(16, y, 150, 22), Qt::black, pixelFont(13, true));
     label->setObjectName(QStringLiteral("Caption_") + QString::fromLatin1(name));
@@ -109,6 +99,10 @@ KEdit* SettingsPage::addEdit(const char* name, const char* caption, int y) {
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(170, y, 260, 22);
     label->setBuddy(edit);
+    if (!shown) {
+        label->hide();
+        edit->hide();
+    }
     return edit;
 }
 
@@ -125,10 +119,9 @@ void SettingsPage::buildTransfer() {
     ftpUserName_ = addEdit("KEdit_FTPJmeno", "FTP jméno:", 110);
     ftpUserName_->setMasked(true);
     ftpUserName_->setEnabled(false);
-    ftpPassword_ = addEdit("KEdit_FTPHeslo", "FTP heslo:", 138);
+    // The settings file carries the FTP password; the page keeps it out of sight.
+    ftpPassword_ = addEdit("KEdit_FTPHeslo", "FTP heslo:", 138, false);
     ftpPassword_->setMasked(true);
-    ftpPassword_->hide();
-    frame->findChild<QLabel*>(QStringLiteral("Caption_KEdit_FTPHeslo"))->hide();
     addLabel(frame, "Bez správného nastavení parametrů nelze úspěšně odeslat inzerci na Kobrenta",
              QRect(16, 170, 700, 16), Qt::blue, pixelFont(11));
     addLabel(frame, "Pro správné nastavení kontaktujte  Kobrenta", QRect(16, 190, 700, 16), Qt::red,

@@ -30,16 +30,16 @@ public:
     QString limitText() const;
 
 signals:
-    // KComboBoxMaxModuluExit
+    // The focus left the limit's combo box (KComboBoxMaxModulu).
     void limitExited();
-    // BitBtnUlozClick
+    // "Zavřít -  ULOŽIT NASTAVENÍ" (BitBtnUloz) was pressed.
     void saveAndCloseClicked();
 
 private:
     void buildTitle();
     void buildBasics();
     void buildTransfer();
-    KEdit* addEdit(const char* name, const char* caption, int y);
+    KEdit* addEdit(const char* name, const char* caption, int y, bool shown = true);
 
     QCheckBox* passiveMode_ = nullptr;
     QCheckBox* downloadPhotos_ = nullptr;

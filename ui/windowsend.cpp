@@ -23,22 +23,25 @@ private:
     std::function<bool()> stopped_;
 };
 
-WindowSend::WindowSend(WindowFeedback& feedback, const SendControls& controls, char decimalPoint)
+WindowSend::WindowSend(WindowFeedback& feedback, const SendControls& controls)
     : showResultPage_(controls.showResultPage)
     , transferIdle_(std::make_unique<StopIdle>(feedback, [this] { return stopPressed_; }))
     , packDialog_(new PackDialog(controls.window))
     , packIdle_(std::make_unique<StopIdle>(feedback, [this] { return packDialog_->cancelled(); }))
-    , panel_(std::make_unique<ProgressPanel>(*controls.progressPanel, decimalPoint))
-    , resultPage_(
-          new ResultPage(*controls.resultFrame, *controls.closeButton,
-                         [this](const ImportAnswer& answer) { send_.importAnswered(answer); }))
+    , panel_(controls.progressPanel)
+    , resultPage_(controls.resultPage)
     , packer_(packIdle_.get(), packDialog_)
     , send_(feedback, *this, ftp_, packer_) {
     ftp_.setIdle(transferIdle_.get());
-    ftp_.setObserver(panel_.get());
+    ftp_.setObserver(panel_);
+    resultPage_->setAnswerHandler(
+        [this](const ImportAnswer& answer) { send_.importAnswered(answer); });
 }
 
-WindowSend::~WindowSend() = default;
+// The result page outlives the send: it must not hand an answer to a send that is gone.
+WindowSend::~WindowSend() {
+    resultPage_->setAnswerHandler(nullptr);
+}
 
 SendOutcome WindowSend::send(const SendSettings& settings, std::size_t markedCount,
                              const std::function<void()>& writeFeed) {

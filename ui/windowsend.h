@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class QPushButton;
 class QWidget;
 
 namespace kobrenta {
@@ -22,18 +21,17 @@ class ProgressPanel;
 class ResultPage;
 class WindowFeedback;
 
-// The controls of the window that a send uses.
+// The parts of the window that a send uses.
 struct SendControls {
-    QWidget* window = nullptr;          // owns the packing dialog
-    QWidget* progressPanel = nullptr;   // Panel1
-    QWidget* resultFrame = nullptr;     // Panel2, where the browser goes
-    QPushButton* closeButton = nullptr; // BitBtn1
+    QWidget* window = nullptr; // owns the packing dialog
+    ProgressPanel* progressPanel = nullptr;
+    ResultPage* resultPage = nullptr;
     std::function<void()> showResultPage;
 };
 
 class WindowSend : public SendView {
 public:
-    WindowSend(WindowFeedback& feedback, const SendControls& controls, char decimalPoint);
+    WindowSend(WindowFeedback& feedback, const SendControls& controls);
     ~WindowSend() override;
     WindowSend(const WindowSend&) = delete;
     WindowSend& operator=(const WindowSend&) = delete;
@@ -68,8 +66,8 @@ private:
     std::unique_ptr<StopIdle> transferIdle_;
     PackDialog* packDialog_; // a child of the window
     std::unique_ptr<StopIdle> packIdle_;
-    std::unique_ptr<ProgressPanel> panel_;
-    ResultPage* resultPage_; // a child of the result frame
+    ProgressPanel* panel_;   // on the vehicle page
+    ResultPage* resultPage_; // the window's third page
     FtpConnection ftp_;
     ZipPacker packer_;
     Send send_;

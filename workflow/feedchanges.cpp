@@ -1,6 +1,7 @@
 #include "workflow/feedchanges.h"
 
 #include "base/cp1250.h"
+#include "base/czechtexts.h"
 #include "base/error.h"
 
 #include <future>
@@ -164,12 +165,11 @@ std::string changesSummary(const FeedChanges& changes) {
         return text("První odeslání: o dřívějším odeslání není záznam, všech ") +
                std::to_string(changes.added.size()) + text(" vozidel bude nových.");
     case ChangesBasis::Counts:
-        return text("Změny oproti poslednímu odeslání nelze zjistit: ") +
-               unreadableReason(changes) + text(" Naposledy odesláno vozidel: ") +
-               std::to_string(changes.previousCount) + text(", nyní: ") +
-               std::to_string(changes.counts.vehicles) + ".";
+        return cp1250::fromUtf8(czech::kChangesUnknown) + unreadableReason(changes) +
+               text(" Naposledy odesláno vozidel: ") + std::to_string(changes.previousCount) +
+               text(", nyní: ") + std::to_string(changes.counts.vehicles) + ".";
     case ChangesBasis::Unknown:
-        return text("Změny oproti poslednímu odeslání nelze zjistit: ") + unreadableReason(changes);
+        return cp1250::fromUtf8(czech::kChangesUnknown) + unreadableReason(changes);
     case ChangesBasis::Archive:
         break;
     }

@@ -1,6 +1,7 @@
 #include "workflow/feedstep.h"
 
 #include "base/cp1250.h"
+#include "base/czechtexts.h"
 #include "base/error.h"
 #include "base/feedback.h"
 #include "base/paths.h"
@@ -118,8 +119,7 @@ std::string unreadablePhotosWarning(const std::vector<std::string>& vehicles) {
 }
 
 std::string photoHostConnectWarning() {
-    return cp1250::fromUtf8("Nepodařilo se připojit k serveru Melvaron, zkontrolujte připojení "
-                            "k internetu a znovu vyzkoušejte");
+    return connectWarning("Melvaron");
 }
 
 std::string photoHostListingWarning() {

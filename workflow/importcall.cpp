@@ -1,6 +1,7 @@
 #include "workflow/importcall.h"
 
 #include "base/cp1250.h"
+#include "base/czechtexts.h"
 #include "base/feedback.h"
 
 #include <QByteArray>
@@ -33,11 +34,10 @@ bool importConfirmed(const ImportAnswer& answer) {
 
 bool reportImportAnswer(Feedback& feedback, const ImportAnswer& answer) {
     if (importConfirmed(answer)) {
-        feedback.inform(cp1250::fromUtf8("Informace ..."),
-                        cp1250::fromUtf8("Vozidla byla zařazena do inzerce"));
+        feedback.inform(informationTitle(), cp1250::fromUtf8("Vozidla byla zařazena do inzerce"));
         return true;
     }
-    feedback.warn(cp1250::fromUtf8("Varování ..."),
+    feedback.warn(warningTitle(),
                   cp1250::fromUtf8("Server Kobrenta nepotvrdil zařazení vozidel do inzerce, "
                                    "zkontrolujte odpověď serveru a přenos zopakujte"));
     return false;

@@ -1,6 +1,7 @@
 #include "workflow/send.h"
 
 #include "base/cp1250.h"
+#include "base/czechtexts.h"
 #include "base/error.h"
 #include "base/feedback.h"
 #include "base/paths.h"
@@ -18,16 +19,6 @@ namespace {
 
 std::string text(const char* utf8) {
     return cp1250::fromUtf8(utf8);
-}
-
-const std::string& informationTitle() {
-    static const std::string title = text("Informace ...");
-    return title;
-}
-
-const std::string& warningTitle() {
-    static const std::string title = text("Varování ...");
-    return title;
 }
 
 // The counts of a feed for the history, when no preview has read it; a feed that cannot be
@@ -105,7 +96,7 @@ SendOutcome Send::send(const SendSettings& settings, std::size_t markedCount,
 
 bool Send::confirm(const SendFiles& files, const SendSettings& settings) {
     const std::string size = sizeText(regularFileSize(files.feed), settings.decimalPoint);
-    Question question{text("Dotaz ..."),
+    Question question{questionTitle(),
                       text("Inzerce je připravena k odeslání - soubor má velikost ") + size +
                           text(" , komprimací se jeho velikost ještě zmenší, chcete jej "
                                "okamžitě odeslat? "),
@@ -129,8 +120,8 @@ void Send::preview(const SendFiles& files, const SendSettings& settings, Questio
         }
         question.text = changesSummary(changes) + "\n\n" + question.text;
     } catch (const Error& error) {
-        question.text = text("Změny oproti poslednímu odeslání nelze zjistit: ") + error.what() +
-                        "\n\n" + question.text;
+        question.text =
+            cp1250::fromUtf8(czech::kChangesUnknown) + error.what() + "\n\n" + question.text;
     }
 }
 
@@ -166,10 +157,7 @@ void Send::connect(const SendSettings& settings, const FeedCounts& counts) {
         }
         journal_.uploadBegins(settings.exportDataDir, counts);
         journal_.failed();
-        feedback_.warn(warningTitle(),
-                       text("Nepodařilo se připojit k serveru Kobrenta, zkontrolujte připojení "
-                            "k internetu a znovu vyzkoušejte"),
-                       TextAlign::Right);
+        feedback_.warn(warningTitle(), connectWarning("Kobrenta"), TextAlign::Right);
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #include "workflow/sendhistory.h"
 
 #include "base/cp1250.h"
+#include "base/czechtexts.h"
 #include "base/error.h"
 #include "base/feedback.h"
 #include "base/newfile.h"
@@ -406,7 +407,7 @@ void SendJournal::write(const std::function<void()>& action) noexcept {
     } catch (const Error& error) {
         if (!warned_) {
             warned_ = true;
-            feedback_.warn(cp1250::fromUtf8("Varování ..."), error.what());
+            feedback_.warn(warningTitle(), error.what());
         }
     } catch (...) {
         // Writing the history never ends a send; the warning above says what failed.

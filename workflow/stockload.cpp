@@ -95,17 +95,9 @@ std::string limitWarningText(int selectionLimit) {
            std::to_string(selectionLimit) + cp1250::fromUtf8(") vozidel pro odeslání na Kobrenta");
 }
 
-std::string warningTitle() {
-    return cp1250::fromUtf8("Varování ...");
-}
-
 std::string restoredText(std::size_t restored) {
     return cp1250::fromUtf8("Obnoveno " + std::to_string(restored) +
                             " rozhodnutí u vozidel, která se vrátila do nabídky.");
-}
-
-std::string informationTitle() {
-    return cp1250::fromUtf8("Informace ...");
 }
 
 } // namespace kobrenta

@@ -75,14 +75,12 @@ StockCounts loadStock(const RunState& state, OpenStock& stock);
 // query shows, and the limit rule. Without an open stock (nullptr) nothing is marked or shown.
 StockCounts countStock(const OpenStock* stock, int selectionLimit);
 
-// The texts of the two count labels and of the limit warning with its title.
+// The texts of the two count labels and of the limit warning (shown under warningTitle()).
 std::string selectedCountText(std::size_t marked);
 std::string totalCountText(std::size_t total);
 std::string limitWarningText(int selectionLimit);
-std::string warningTitle();
-// What a load tells when vehicles got their decisions back (shown when `restored` > 0), and
-// the title the window shows it under.
+// What a load tells when vehicles got their decisions back (shown when `restored` > 0, under
+// informationTitle()).
 std::string restoredText(std::size_t restored);
-std::string informationTitle();
 
 } // namespace kobrenta

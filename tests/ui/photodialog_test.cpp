@@ -6,6 +6,7 @@
 #include "store/exporttable.h"
 #include "store/vehiclequery.h"
 #include "tests/support/testutil.h"
+#include "tests/ui/objectnames.h"
 #include "tests/ui/uifixture.h"
 #include "tools/stockgen/photos.h"
 #include "ui/photodialog.h"
@@ -82,11 +83,11 @@ private:
 };
 
 QCheckBox& box(const PhotoDialog& dialog, int slot) {
-    return *dialog.findChild<QCheckBox*>(QStringLiteral("CheckBoxFoto%1").arg(slot));
+    return *dialog.findChild<QCheckBox*>(QString::fromLatin1(names::kPhotoBox).arg(slot));
 }
 
 QLabel& picture(const PhotoDialog& dialog, int slot) {
-    return *dialog.findChild<QLabel*>(QStringLiteral("Image%1").arg(slot));
+    return *dialog.findChild<QLabel*>(QString::fromLatin1(names::kPhotoPicture).arg(slot));
 }
 
 QCheckBox& bottomBox(const PhotoDialog& dialog, const char* name) {
@@ -261,13 +262,13 @@ void PhotoDialogTest::cleanup() {
 void PhotoDialogTest::captions() {
     RecordingFeedback feedback;
     PhotoDialog dialog(feedback);
-    QCOMPARE(dialog.objectName(), QStringLiteral("Form_Foto"));
+    QCOMPARE(dialog.objectName(), QString::fromLatin1(names::kPhotoDialog));
     QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Výběr fotografií k  přenosu na dLumo"));
     QCOMPARE(dialog.size(), QSize(738, 553));
     QCOMPARE(box(dialog, 4).text(), QString::fromUtf8("Zobrazit foto č. 4"));
-    QCOMPARE(bottomBox(dialog, "CheckBoxVsechny").text(),
+    QCOMPARE(bottomBox(dialog, names::kAllPhotos).text(),
              QString::fromUtf8("Zobrazit všechny foto"));
-    QCOMPARE(bottomBox(dialog, "CheckBoxZadnou").text(), QString::fromUtf8("Žádnou foto"));
+    QCOMPARE(bottomBox(dialog, names::kNoPhoto).text(), QString::fromUtf8("Žádnou foto"));
     QCOMPARE(picture(dialog, 1).size(), QSize(201, 150));
     QVERIFY(!picture(dialog, 1).accessibleName().isEmpty());
 }
@@ -296,16 +297,16 @@ void PhotoDialogTest::allAndNoneSetTheEnabledSlots() {
     RecordingFeedback feedback;
     PhotoDialog dialog(feedback);
     openDialog(dialog, table.query(), [&] {
-        bottomBox(dialog, "CheckBoxVsechny").click();
+        bottomBox(dialog, names::kAllPhotos).click();
         QCOMPARE(stateOf(dialog).checked, QStringLiteral("111010"));
         QVERIFY(table.stored(0, 2));
-        QVERIFY(!bottomBox(dialog, "CheckBoxZadnou").isChecked());
+        QVERIFY(!bottomBox(dialog, names::kNoPhoto).isChecked());
     });
     QCOMPARE(table.count(0), std::string("4"));
     openDialog(dialog, table.query(), [&] {
-        bottomBox(dialog, "CheckBoxZadnou").click();
+        bottomBox(dialog, names::kNoPhoto).click();
         QCOMPARE(stateOf(dialog).checked, QStringLiteral("000010"));
-        QVERIFY(!bottomBox(dialog, "CheckBoxVsechny").isChecked());
+        QVERIFY(!bottomBox(dialog, names::kAllPhotos).isChecked());
         QVERIFY(!table.stored(0, 1) && !table.stored(0, 3));
     });
     QCOMPARE(table.count(0), std::string("1"));

@@ -8,6 +8,7 @@
 #include "installation/settings.h"
 #include "tests/support/standinserver.h"
 #include "tests/support/testutil.h"
+#include "tests/ui/objectnames.h"
 #include "tests/ui/uifixture.h"
 #include "tools/demo/installation.h"
 #include "ui/packdialog.h"
@@ -105,8 +106,8 @@ struct SendRun {
                           {cp("AUTO s.r.o."), cp(clientName)});
         }
         window = startWindow(demo, feedback);
-        child<QLineEdit>(*window, "KEdit_FTPserver").setText(QString::fromStdString(ftp));
-        child(*window, "Button8").click();
+        child<QLineEdit>(*window, names::kFtpServer).setText(QString::fromStdString(ftp));
+        child(*window, names::kMarkAll).click();
     }
 
     fs::path root() const { return demo.dir().path() / "demo"; }
@@ -118,8 +119,8 @@ struct SendRun {
                    ? readBytes(root() / "adserver/import.log")
                    : std::string();
     }
-    QAbstractButton& closeButton() const { return child(*window, "BitBtn1"); }
-    QWidget& panel() const { return child<QWidget>(*window, "Panel1"); }
+    QAbstractButton& closeButton() const { return child(*window, names::kResultClose); }
+    QWidget& panel() const { return child<QWidget>(*window, names::kProgressPanel); }
     // Waits for the answer page: the close button comes back.
     bool answered() const {
         return QTest::qWaitFor([this] { return closeButton().isEnabled(); }, 60'000);
@@ -164,7 +165,7 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
     bool browserAtSent = true;
     // The feed is written without moving the current row: the grid stays where the dealer
     // left it, during the send and after it.
-    const auto& grid = child<QAbstractItemView>(window, "DBGrid1");
+    const auto& grid = child<QAbstractItemView>(window, names::kGrid);
     window.query()->moveTo(2);
     QCOMPARE(grid.currentIndex().row(), 2);
     int gridRowAtSent = -1;
@@ -172,13 +173,13 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
         if (text == kSent) {
             gridRowAtSent = grid.currentIndex().row();
             panelAtSent = !run.panel().isHidden();
-            amountAtSent = textOf(run.panel(), "LabelPreneseno");
-            pageAtSent = child<QTabWidget>(window, "PageControl1").currentIndex();
+            amountAtSent = textOf(run.panel(), names::kTransferred);
+            pageAtSent = child<QTabWidget>(window, names::kPages).currentIndex();
             browserAtSent = window.windowSend().resultPage().browser() != nullptr;
         }
     };
 
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
 
     QCOMPARE(gridRowAtSent, 2);
     QCOMPARE(panelAtSent, std::optional<bool>(true));
@@ -208,7 +209,7 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
     QCOMPARE(run.closeButton().text(), kDone);
     QCOMPARE(window.query()->position(), std::size_t{2});
     QCOMPARE(grid.currentIndex().row(), 2);
-    QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), 2);
+    QCOMPARE(child<QTabWidget>(window, names::kPages).currentIndex(), 2);
     QVERIFY(run.panel().isHidden());
     QVERIFY(fs::exists(run.stored()));
     QVERIFY(!fs::exists(run.program() / "prg.ddd"));
@@ -221,7 +222,7 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
 
     // A save keeps the import address this send composed as line 9 (a fresh installation
     // had none).
-    window.TabSheet2Exit();
+    window.saveSettings();
     const auto lines = readTextFile(run.program() / kSettingsFileName);
     QVERIFY(lines.has_value());
     QCOMPARE(
@@ -234,7 +235,7 @@ void WindowSendTest::wholeSendStoresImportsAndTellsOnce() {
 // the archive and the import is confirmed.
 void WindowSendTest::czechClientNameIsStoredAndImportedUnderTheSameBytes() {
     SendRun run({}, "Auto Čermák");
-    child(*run.window, "BitBtn3").click();
+    child(*run.window, names::kSend).click();
 
     QVERIFY(run.answered());
     QVERIFY(run.feedback.errors.empty());
@@ -253,11 +254,11 @@ void WindowSendTest::stopEndsASlowedUploadAsAFailure() {
     MainWindow& window = *run.window;
     QString movedWhenStopped;
     run.feedback.onIdle = [&] {
-        const QString moved = textOf(run.panel(), "LabelPreneseno");
+        const QString moved = textOf(run.panel(), names::kTransferred);
         if (movedWhenStopped.isEmpty() && !run.panel().isHidden() &&
             moved.endsWith(QStringLiteral(" kB"))) {
             movedWhenStopped = moved;
-            child(window, "BitBtnStop").click();
+            child(window, names::kStop).click();
         }
     };
 
@@ -270,7 +271,7 @@ void WindowSendTest::stopEndsASlowedUploadAsAFailure() {
         }
     };
 
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
 
     QVERIFY(!movedWhenStopped.isEmpty());
     QVERIFY(run.feedback.errors.empty());
@@ -279,10 +280,10 @@ void WindowSendTest::stopEndsASlowedUploadAsAFailure() {
     QCOMPARE(count(run.feedback, kSent), 0);
     QCOMPARE(panelAtFailure, std::optional<bool>(true));
     QVERIFY(run.panel().isHidden());
-    QVERIFY(textOf(run.panel(), "LabelPreneseno").endsWith(QStringLiteral(" kB")));
+    QVERIFY(textOf(run.panel(), names::kTransferred).endsWith(QStringLiteral(" kB")));
     QVERIFY(!fs::exists(run.program() / "prg.ddd"));
     QVERIFY(!run.closeButton().isEnabled());
-    QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), 0);
+    QCOMPARE(child<QTabWidget>(window, names::kPages).currentIndex(), 0);
     QCOMPARE(run.imports(), std::string());
     QVERIFY(window.windowSend().resultPage().browser() == nullptr);
     // The history tells the dealer's STOP from a failure.
@@ -305,7 +306,7 @@ void WindowSendTest::closeWhileTheFeedIsWrittenStopsBeforeTheQuestion() {
         }
     };
 
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
 
     QVERIFY(closeAsked);
     QVERIFY(run.feedback.errors.empty());
@@ -325,12 +326,12 @@ void WindowSendTest::secondSendDuringAnUploadMeetsAlreadyConnected() {
     run.feedback.onIdle = [&] {
         if (!sentAgain && !run.panel().isHidden()) {
             sentAgain = true;
-            child<QTabWidget>(window, "PageControl1").setCurrentIndex(1);
-            child(window, "BitBtn3").click();
+            child<QTabWidget>(window, names::kPages).setCurrentIndex(1);
+            child(window, names::kSend).click();
         }
     };
 
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
 
     QVERIFY(sentAgain);
     QCOMPARE(run.feedback.errors, std::vector<QString>{QStringLiteral("Already connected.")});
@@ -353,11 +354,11 @@ void WindowSendTest::cancelInThePackingDialogEndsTheSend() {
             sawDialog = true;
             QCOMPARE(dialog->size(), QSize(300, 100));
             QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
-            child(*dialog, "CancelBtn").click();
+            child(*dialog, names::kPackCancel).click();
         }
     };
 
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
 
     QVERIFY(sawDialog);
     QCOMPARE(run.feedback.messages.back().text, kFailed);
@@ -371,7 +372,7 @@ void WindowSendTest::cancelInThePackingDialogEndsTheSend() {
 // The page loads, but with an error status: the close button comes, the success does not.
 void WindowSendTest::importErrorStatusWarnsInsteadOfSuccess() {
     SendRun run({"--import-status", "500"});
-    child(*run.window, "BitBtn3").click();
+    child(*run.window, names::kSend).click();
 
     QVERIFY(run.answered());
     QCOMPARE(run.closeButton().text(), kDone);
@@ -388,9 +389,9 @@ void WindowSendTest::importErrorStatusWarnsInsteadOfSuccess() {
 void WindowSendTest::secondSendDisablesTheCloseButtonAgain() {
     SendRun run;
     MainWindow& window = *run.window;
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
     QVERIFY(run.answered());
-    const QString lastSpeed = textOf(run.panel(), "LabelRychlost");
+    const QString lastSpeed = textOf(run.panel(), names::kSpeed);
     QVERIFY(lastSpeed.endsWith(QStringLiteral(" kB/s")));
 
     std::optional<bool> enabledAtQuestion;
@@ -403,11 +404,11 @@ void WindowSendTest::secondSendDisablesTheCloseButtonAgain() {
     QString speedAtShow;
     run.feedback.onIdle = [&] {
         if (!movedAtShow && !run.panel().isHidden()) {
-            movedAtShow = textOf(run.panel(), "LabelPreneseno");
-            speedAtShow = textOf(run.panel(), "LabelRychlost");
+            movedAtShow = textOf(run.panel(), names::kTransferred);
+            speedAtShow = textOf(run.panel(), names::kSpeed);
         }
     };
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
 
     QCOMPARE(enabledAtQuestion, std::optional<bool>(false));
     QCOMPARE(captionAtQuestion, kDone);
@@ -423,12 +424,12 @@ void WindowSendTest::secondSendDisablesTheCloseButtonAgain() {
 void WindowSendTest::hiddenButtonsWriteTheFeedAndUploadIt() {
     SendRun run;
     MainWindow& window = *run.window;
-    child(window, "BitBtn2").click();
+    child(window, names::kWriteFeed).click();
     QVERIFY(run.feedback.errors.empty());
     QVERIFY(fs::exists(run.program() / "prg.ddd"));
     QVERIFY(run.feedback.messages.empty());
 
-    child(window, "Button5").click();
+    child(window, names::kUploadFeed).click();
 
     QVERIFY(run.answered());
     QVERIFY(fs::exists(run.stored()));
@@ -442,7 +443,7 @@ void WindowSendTest::hiddenButtonsWriteTheFeedAndUploadIt() {
 // it and no message follows.
 void WindowSendTest::closingWhileTheAnswerLoadsDoesNotWait() {
     SendRun run;
-    child(*run.window, "BitBtn3").click();
+    child(*run.window, names::kSend).click();
     QVERIFY(!run.closeButton().isEnabled());
     QVERIFY(run.window->close());
     run.window.reset();
@@ -456,14 +457,14 @@ void WindowSendTest::closingWhileTheAnswerLoadsDoesNotWait() {
 void WindowSendTest::secondSendShowsItsChangesAndTheGuardStopsAnEmptyOne() {
     SendRun run;
     MainWindow& window = *run.window;
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
     QVERIFY(run.answered());
     const QString first = run.feedback.messages[1].text;
     QVERIFY2(first.startsWith(QString::fromUtf8("První odeslání: ")), qPrintable(first));
 
-    child(window, "Button6").click();
+    child(window, names::kClearMarks).click();
     run.feedback.messages.clear();
-    child(window, "BitBtn3").click();
+    child(window, names::kSend).click();
     const auto& messages = run.feedback.messages;
     QCOMPARE(messages.size(), std::size_t{2});
     QCOMPARE(messages[1].title, QString::fromUtf8("Varování ..."));

@@ -68,7 +68,7 @@ void DemoInstallation::writeSettings(const std::string& limit) const {
 
 std::unique_ptr<MainWindow> startWindow(const DemoInstallation& demo, RecordingFeedback& feedback) {
     auto window = std::make_unique<MainWindow>(demo.programDir(), feedback);
-    window->FormActivate();
+    window->startRun();
     return window;
 }
 

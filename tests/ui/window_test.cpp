@@ -6,6 +6,7 @@
 #include "store/exporttable.h"
 #include "tests/support/lockholder.h"
 #include "tests/support/testutil.h"
+#include "tests/ui/objectnames.h"
 #include "tests/ui/uifixture.h"
 #include "ui/photodialog.h"
 #include "ui/selection.h"
@@ -39,7 +40,7 @@ QString limitWarning(int limit) {
 }
 
 VehicleGrid& gridOf(const MainWindow& window) {
-    return *window.findChild<VehicleGrid*>(QStringLiteral("DBGrid1"));
+    return *window.findChild<VehicleGrid*>(QString::fromLatin1(names::kGrid));
 }
 
 template <typename T = QAbstractButton> T& child(const QWidget& window, const char* name) {
@@ -85,15 +86,15 @@ void clickIndicator(VehicleGrid& grid, int row) {
 void markRows(MainWindow& window, std::initializer_list<int> rows) {
     for (int row : rows) {
         window.query()->moveTo(static_cast<std::size_t>(row));
-        click(window, "Button7");
+        click(window, names::kMarkRow);
     }
 }
 
 // A click on a page's tab, as the user switches pages.
 void clickTab(const MainWindow& window, int page) {
-    QTabBar* tabs = child<QTabWidget>(window, "PageControl1").tabBar();
+    QTabBar* tabs = child<QTabWidget>(window, names::kPages).tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
-    QCOMPARE(child<QTabWidget>(window, "PageControl1").currentIndex(), page);
+    QCOMPARE(child<QTabWidget>(window, names::kPages).currentIndex(), page);
 }
 
 void showAndActivate(MainWindow& window) {
@@ -143,62 +144,65 @@ void WindowTest::captionsAndNames() {
     QCOMPARE(window.windowTitle(),
              QString::fromUtf8("Exportní modul pro inzertni server  Kobrenta"));
     QCOMPARE(window.size(), QSize(798, 586));
-    const auto& pages = child<QTabWidget>(window, "PageControl1");
+    const auto& pages = child<QTabWidget>(window, names::kPages);
     QCOMPARE(pages.tabText(0), QString::fromUtf8("Příprava inzerce Kobrenta"));
     QCOMPARE(pages.tabText(1), QString::fromUtf8("Nastavení parametrů"));
     QCOMPARE(pages.tabText(2), QString::fromUtf8("Průběh zpracování"));
     const std::pair<const char*, const char*> captions[] = {
-        {"Button7", "Označ řádek"},
-        {"Button8", "Vyber vše"},
-        {"Button6", "Zruš značky"},
-        {"SpeedButtonVybrane", "Jen vybrané"},
-        {"BitBtnFOTO", "  Zobraz FOTO"},
-        {"BitBtn3", "Odeslat inzerci na Kobrenta"},
-        {"BitBtn4", "Zavřít"},
-        {"BitBtnUloz", "Zavřít -  ULOŽIT NASTAVENÍ"},
-        {"BitBtn1", "Zavřít"},
-        {"BitBtn5", "Přerušit přenos"},
-        {"BitBtnStop", "STOP"},
-        {"Button1", "Vytvoř databázi"},
-        {"Button4", "Vytvoř databází"},
-        {"Button9", "Vytvoř databází"},
-        {"Button2", "Načti data"},
-        {"Button3", "Vytvoř ASCII"},
-        {"BitBtn2", "Generuj XML"},
-        {"ButtonAktual", "Aktual"},
-        {"ButtonFTP", "načti FTP"},
-        {"Button5", "Odešli XML"},
-        {"CheckBoxLPG", "LPG"},
-        {"CheckBoxMetal", "Metalíza"},
-        {"CheckBoxServisKn", "Servisní kn."},
-        {"CheckBoxPrvniMaj", "První majitel"},
-        {"CheckBox_FTPrezim", "Pasivní režim přenosu"},
-        {"CheckBoxStahovatFoto", "Stahovat foto ze serveru Vendrix"},
-        {"CheckBox_JenPrvniFoto", "Odesílat jen první FOTO (přednastavení)"},
-        {"NavFirst", "První"},
-        {"NavPrior", "Předch"},
-        {"NavNext", "Další"},
-        {"NavLast", "Posled"},
-        {"NavDelete", "Smazat"},
-        {"NavRefresh", "Obnovit"},
-        {"Label28", "Přeneseno:"},
-        {"LabelZbyvCas", "Čas"},
+        {names::kMarkRow, "Označ řádek"},
+        {names::kMarkAll, "Vyber vše"},
+        {names::kClearMarks, "Zruš značky"},
+        {names::kOnlyMarked, "Jen vybrané"},
+        {names::kShowPhotos, "  Zobraz FOTO"},
+        {names::kSend, "Odeslat inzerci na Kobrenta"},
+        {names::kClose, "Zavřít"},
+        {names::kSaveAndClose, "Zavřít -  ULOŽIT NASTAVENÍ"},
+        {names::kResultClose, "Zavřít"},
+        {names::kResultAbort, "Přerušit přenos"},
+        {names::kStop, "STOP"},
+        {names::kCreateTable, "Vytvoř databázi"},
+        {names::kCreateTableToo, "Vytvoř databází"},
+        {names::kCreateTableOnSettings, "Vytvoř databází"},
+        {names::kReloadStock, "Načti data"},
+        {names::kWriteInterchangeFile, "Vytvoř ASCII"},
+        {names::kWriteFeed, "Generuj XML"},
+        {names::kRefreshPhotoRecords, "Aktual"},
+        {names::kListPhotoHost, "načti FTP"},
+        {names::kUploadFeed, "Odešli XML"},
+        {names::kFlagLpg, "LPG"},
+        {names::kFlagMetallic, "Metalíza"},
+        {names::kFlagServiceBook, "Servisní kn."},
+        {names::kFlagFirstOwner, "První majitel"},
+        {names::kPassiveMode, "Pasivní režim přenosu"},
+        {names::kDownloadPhotos, "Stahovat foto ze serveru Vendrix"},
+        {names::kFirstPhotoOnly, "Odesílat jen první FOTO (přednastavení)"},
+        {names::kNavFirst, "První"},
+        {names::kNavPrior, "Předch"},
+        {names::kNavNext, "Další"},
+        {names::kNavLast, "Posled"},
+        {names::kNavDelete, "Smazat"},
+        {names::kNavRefresh, "Obnovit"},
+        {names::kTransferredCaption, "Přeneseno:"},
+        {names::kRemaining, "Čas"},
     };
     for (const auto& [name, caption] : captions) {
         QCOMPARE(textOf(window, name), QString::fromUtf8(caption));
     }
-    for (const char* hidden : {"Button1", "Button4", "Button9", "Button2", "Button3", "BitBtn2",
-                               "ButtonAktual", "ButtonFTP", "Button5", "Panel1"}) {
+    for (const char* hidden :
+         {names::kCreateTable, names::kCreateTableToo, names::kCreateTableOnSettings,
+          names::kReloadStock, names::kWriteInterchangeFile, names::kWriteFeed,
+          names::kRefreshPhotoRecords, names::kListPhotoHost, names::kUploadFeed,
+          names::kProgressPanel}) {
         QVERIFY2(window.findChild<QWidget*>(QString::fromLatin1(hidden))->isHidden(), hidden);
     }
-    const auto& orderNumber = child<QLabel>(window, "DBText_CJ");
+    const auto& orderNumber = child<QLabel>(window, names::kOrderNumber);
     QVERIFY(orderNumber.font().bold());
     QVERIFY(orderNumber.alignment() & Qt::AlignRight);
-    QVERIFY(!child(window, "BitBtn1").isEnabled());
-    QVERIFY(!child(window, "CheckBox_FTPrezim").isEnabled());
-    QVERIFY(!child<QLineEdit>(window, "KEdit_FTPserver").isEnabled());
-    QVERIFY(child<QLineEdit>(window, "KEdit_FTPHeslo").isHidden());
-    QCOMPARE(child<QLineEdit>(window, "KEdit_UzivHeslo").echoMode(), QLineEdit::Password);
+    QVERIFY(!child(window, names::kResultClose).isEnabled());
+    QVERIFY(!child(window, names::kPassiveMode).isEnabled());
+    QVERIFY(!child<QLineEdit>(window, names::kFtpServer).isEnabled());
+    QVERIFY(child<QLineEdit>(window, names::kFtpPassword).isHidden());
+    QCOMPARE(child<QLineEdit>(window, names::kUserPassword).echoMode(), QLineEdit::Password);
 }
 
 void WindowTest::startRestoresMarksAndCounts() {
@@ -208,8 +212,8 @@ void WindowTest::startRestoresMarksAndCounts() {
         RecordingFeedback feedback;
         auto window = startWindow(demo, feedback);
         QVERIFY(feedback.errors.empty());
-        QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
-        QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+        QCOMPARE(textOf(*window, names::kTotalCount), QString::number(36) + kTotal);
+        QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(0) + kSelected);
         markRows(*window, {1, 4, 7});
         for (int row : {1, 4, 7}) {
             marked.push_back(window->query()->recordAt(static_cast<std::size_t>(row)).poradi());
@@ -222,13 +226,13 @@ void WindowTest::startRestoresMarksAndCounts() {
     for (std::int64_t key : marked) {
         QVERIFY(gridOf(*window).keyChecked(key));
     }
-    QCOMPARE(textOf(*window, "Label16"), QString::number(3) + kSelected);
-    QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(3) + kSelected);
+    QCOMPARE(textOf(*window, names::kTotalCount), QString::number(36) + kTotal);
     QCOMPARE(countTrue(storedMarks(*window)), 3);
     QCOMPARE(warningsIn(feedback), 0);
     // A later activation (after a dialog, say) does not start again.
     markRows(*window, {8});
-    window->FormActivate();
+    window->startRun();
     QCOMPARE(window->marks()->count(), std::size_t{4});
 }
 
@@ -247,12 +251,12 @@ void WindowTest::startTellsOnceThatDecisionsCameBack() {
     {
         RecordingFeedback feedback;
         auto window = startWindow(demo, feedback);
-        QCOMPARE(textOf(*window, "Label15"), QString::number(0) + kTotal);
+        QCOMPARE(textOf(*window, names::kTotalCount), QString::number(0) + kTotal);
     }
     test::writeBytes(list, original);
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
-    QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(2) + kSelected);
     QCOMPARE(feedback.messages.size(), std::size_t{1});
     QCOMPARE(feedback.messages[0].title, QString::fromUtf8("Informace ..."));
     QCOMPARE(feedback.messages[0].text,
@@ -271,7 +275,7 @@ void WindowTest::startWithMoreMarksThanTheLimitWarnsOnce() {
     auto window = startWindow(demo, feedback);
     QCOMPARE(warningsIn(feedback), 1);
     QCOMPARE(feedback.messages.front().text, limitWarning(2));
-    QCOMPARE(textOf(*window, "Label16"), QString::number(4) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(4) + kSelected);
 }
 
 // A limit that is no whole number ends the start at the settings: the error is shown, the
@@ -284,11 +288,12 @@ void WindowTest::failedSettingsLoadLeavesAnEmptyUsableWindow() {
     QCOMPARE(feedback.errors.size(), std::size_t{1});
     QVERIFY(window->query() == nullptr);
     QCOMPARE(gridOf(*window).model()->rowCount(), 0);
-    QCOMPARE(child<QComboBox>(*window, "KComboBoxMaxModulu").currentText(), QStringLiteral("abc"));
-    click(*window, "Button7");
-    click(*window, "Button8");
-    click(*window, "Button6");
-    click(*window, "NavDelete");
+    QCOMPARE(child<QComboBox>(*window, names::kSelectionLimit).currentText(),
+             QStringLiteral("abc"));
+    click(*window, names::kMarkRow);
+    click(*window, names::kMarkAll);
+    click(*window, names::kClearMarks);
+    click(*window, names::kNavDelete);
     QCOMPARE(feedback.errors.size(), std::size_t{1});
     QVERIFY(feedback.confirmations.empty());
 }
@@ -309,8 +314,8 @@ void WindowTest::failedStockLoadKeepsTheTableAndItsMarks() {
     QVERIFY(feedback.errors.front().contains(QStringLiteral("Prehledy")));
     QCOMPARE(window->query()->recordCount(), std::size_t{36});
     QCOMPARE(window->marks()->count(), std::size_t{2});
-    QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
-    QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(2) + kSelected);
+    QCOMPARE(textOf(*window, names::kTotalCount), QString::number(36) + kTotal);
     markRows(*window, {7});
     QCOMPARE(countTrue(storedMarks(*window)), 3);
 }
@@ -347,14 +352,14 @@ void WindowTest::clickAndSpaceToggleAndUndo() {
     QVERIFY(grid.keyChecked(key));
     QVERIFY(window->query()->isYes("OZNACENO"));
     QCOMPARE(storedMarks(*window)[2], true);
-    QCOMPARE(textOf(*window, "Label16"), QString::number(1) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(1) + kSelected);
     QCOMPARE(warningsIn(feedback), 1);
     QCOMPARE(feedback.messages.back().text, limitWarning(0));
 
     toggle();
     QVERIFY(!grid.keyChecked(key));
     QCOMPARE(storedMarks(*window)[2], false);
-    QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(0) + kSelected);
     QVERIFY(grid.accessibleDescription().contains(QString::fromUtf8("Mezerník")));
 }
 
@@ -370,7 +375,7 @@ void WindowTest::limitWarningComesOncePerRun() {
     QCOMPARE(feedback.messages.back().text, limitWarning(3));
     markRows(*window, {3, 3, 4, 5});
     QCOMPARE(warningsIn(feedback), 1);
-    QCOMPARE(textOf(*window, "Label16"), QString::number(6) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(6) + kSelected);
 }
 
 void WindowTest::markAllOverTheLimit() {
@@ -379,12 +384,12 @@ void WindowTest::markAllOverTheLimit() {
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
     markRows(*window, {5});
-    click(*window, "Button8");
+    click(*window, names::kMarkAll);
     QVERIFY(feedback.errors.empty());
     QCOMPARE(warningsIn(feedback), 1);
     QCOMPARE(window->marks()->count(), std::size_t{36});
     QCOMPARE(countTrue(storedMarks(*window)), 36);
-    QCOMPARE(textOf(*window, "Label16"), QString::number(36) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(36) + kSelected);
     QCOMPARE(window->query()->position(), std::size_t{0});
 }
 
@@ -393,17 +398,17 @@ void WindowTest::filterListsOnlyMarkedVehicles() {
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
     markRows(*window, {3, 9});
-    auto& filter = child(*window, "SpeedButtonVybrane");
+    auto& filter = child(*window, names::kOnlyMarked);
     filter.click();
     QVERIFY(filter.isChecked());
     QCOMPARE(filter.text(), QString::fromUtf8("Jen vybrané"));
     QCOMPARE(window->query()->recordCount(), std::size_t{2});
     QCOMPARE(gridOf(*window).model()->rowCount(), 2);
-    QCOMPARE(textOf(*window, "Label15"), QString::number(2) + kTotal);
+    QCOMPARE(textOf(*window, names::kTotalCount), QString::number(2) + kTotal);
     filter.click();
     QCOMPARE(filter.text(), QString::fromUtf8("Zobr.všechny"));
     QCOMPARE(window->query()->recordCount(), std::size_t{36});
-    QCOMPARE(textOf(*window, "Label15"), QString::number(36) + kTotal);
+    QCOMPARE(textOf(*window, names::kTotalCount), QString::number(36) + kTotal);
 }
 
 // The hidden vehicles lose their marks too: otherwise they would still be sent.
@@ -412,13 +417,13 @@ void WindowTest::clearMarksUnderTheFilterClearsTheWholeTable() {
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
     markRows(*window, {0, 10, 20});
-    click(*window, "SpeedButtonVybrane");
-    click(*window, "Button6");
+    click(*window, names::kOnlyMarked);
+    click(*window, names::kClearMarks);
     QCOMPARE(window->marks()->count(), std::size_t{0});
     QCOMPARE(countTrue(storedMarks(*window)), 0);
-    QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(0) + kSelected);
     QCOMPARE(window->query()->recordCount(), std::size_t{0});
-    click(*window, "SpeedButtonVybrane");
+    click(*window, names::kOnlyMarked);
     QCOMPARE(window->query()->recordCount(), std::size_t{36});
 }
 
@@ -427,7 +432,7 @@ void WindowTest::flagBoxesFollowTheCurrentVehicle() {
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
     VehicleQuery& query = *window->query();
-    auto& lpg = child<QCheckBox>(*window, "CheckBoxLPG");
+    auto& lpg = child<QCheckBox>(*window, names::kFlagLpg);
     // Give two vehicles opposite LPG flags.
     for (auto [row, value] : {std::pair{0, "1"}, std::pair{1, "0"}}) {
         query.moveTo(static_cast<std::size_t>(row));
@@ -448,7 +453,7 @@ void WindowTest::flagBoxesFollowTheCurrentVehicle() {
                  .read(query.poradi())
                  ->text("LPG"),
              std::string("1"));
-    auto& metal = child<QCheckBox>(*window, "CheckBoxMetal");
+    auto& metal = child<QCheckBox>(*window, names::kFlagMetallic);
     const bool wasMetal = metal.isChecked();
     metal.click();
     QCOMPARE(query.text("METALIZA"), std::string(wasMetal ? "0" : "1"));
@@ -461,13 +466,13 @@ void WindowTest::deleteAsksAndForgetsTheKey() {
     markRows(*window, {4});
     const std::int64_t key = window->query()->poradi();
     feedback.answers = {false, true};
-    click(*window, "NavDelete");
+    click(*window, names::kNavDelete);
     QCOMPARE(feedback.confirmations.back(), QStringLiteral("Delete record?"));
     QCOMPARE(window->query()->recordCount(), std::size_t{36});
-    click(*window, "NavDelete");
+    click(*window, names::kNavDelete);
     QCOMPARE(window->query()->recordCount(), std::size_t{35});
     QVERIFY(!gridOf(*window).keyChecked(key));
-    QCOMPARE(textOf(*window, "Label16"), QString::number(0) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(0) + kSelected);
     QCOMPARE(storedMarks(*window).size(), std::size_t{35});
 
     showAndActivate(*window);
@@ -482,7 +487,7 @@ void WindowTest::escapeClosesTheWindow() {
     RecordingFeedback feedback;
     auto window = startWindow(demo, feedback);
     showAndActivate(*window);
-    QTest::keyClick(&child(*window, "Button7"), Qt::Key_Escape);
+    QTest::keyClick(&child(*window, names::kMarkRow), Qt::Key_Escape);
     QVERIFY(!window->isVisible());
     QVERIFY(!std::filesystem::exists(demo.settingsFile()));
 }
@@ -505,10 +510,10 @@ void WindowTest::tabOrderFollowsTheLayout() {
         }
     }
     const QStringList expected = {
-        "NavNext",     "NavLast",       "NavDelete",          "NavRefresh",       "DBGrid1",
-        "CheckBoxLPG", "CheckBoxMetal", "CheckBoxServisKn",   "CheckBoxPrvniMaj", "Button7",
-        "Button8",     "Button6",       "SpeedButtonVybrane", "BitBtnFOTO",       "BitBtn3",
-        "BitBtn4"};
+        names::kNavNext,        names::kNavLast,    names::kNavDelete,    names::kNavRefresh,
+        names::kGrid,           names::kFlagLpg,    names::kFlagMetallic, names::kFlagServiceBook,
+        names::kFlagFirstOwner, names::kMarkRow,    names::kMarkAll,      names::kClearMarks,
+        names::kOnlyMarked,     names::kShowPhotos, names::kSend,         names::kClose};
     QStringList inOrder;
     for (const QString& name : visited) {
         if (expected.contains(name)) {
@@ -525,7 +530,7 @@ void WindowTest::photoButtonAndDoubleClickOpenTheCurrentVehicle() {
     showAndActivate(*window);
     VehicleGrid& grid = gridOf(*window);
     PhotoDialog& dialog = window->photoDialog();
-    auto* title = dialog.findChild<QLabel*>(QStringLiteral("DBTextZnacka"));
+    auto* title = dialog.findChild<QLabel*>(QString::fromLatin1(names::kPhotoTitle));
     QStringList shown;
     auto recordAndClose = [&] {
         QTimer::singleShot(0, &dialog, [&] {
@@ -535,7 +540,7 @@ void WindowTest::photoButtonAndDoubleClickOpenTheCurrentVehicle() {
     };
     window->query()->moveTo(3);
     recordAndClose();
-    click(*window, "BitBtnFOTO");
+    click(*window, names::kShowPhotos);
     const QRect row5 = grid.visualRect(grid.model()->index(5, 4));
     recordAndClose();
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, row5.center());
@@ -552,7 +557,7 @@ void WindowTest::hiddenExtractionCommandTellsItsFile() {
     auto window = startWindow(demo, feedback);
     const auto file = demo.dir().path() / "demo" / "PRG" / "ASCII_DLumo.TXT";
     std::filesystem::remove(file);
-    click(*window, "Button3");
+    click(*window, names::kWriteInterchangeFile);
     QVERIFY(std::filesystem::exists(file));
     QCOMPARE(feedback.messages.back().title, QString::fromUtf8("Upozornění ..."));
     QCOMPARE(feedback.messages.back().text,
@@ -565,8 +570,8 @@ void WindowTest::limitChangesWhenLeavingTheComboBox() {
     auto window = startWindow(demo, feedback);
     showAndActivate(*window);
     clickTab(*window, 1);
-    auto& combo = child<QComboBox>(*window, "KComboBoxMaxModulu");
-    auto& name = child<QLineEdit>(*window, "KEdit_UzivJmeno");
+    auto& combo = child<QComboBox>(*window, names::kSelectionLimit);
+    auto& name = child<QLineEdit>(*window, names::kUserName);
     struct Case {
         const char* typed;
         int limit;
@@ -587,7 +592,7 @@ void WindowTest::leavingTheSettingsPageSaves() {
     auto window = startWindow(demo, feedback);
     showAndActivate(*window);
     clickTab(*window, 1);
-    auto& name = child<QLineEdit>(*window, "KEdit_UzivJmeno");
+    auto& name = child<QLineEdit>(*window, names::kUserName);
     name.setFocus();
     name.setText(QString::fromUtf8("Novák"));
     QVERIFY(!std::filesystem::exists(demo.settingsFile()));
@@ -619,7 +624,7 @@ void WindowTest::closingWithoutSaveButtonSavesNothing() {
     auto window = startWindow(demo, feedback);
     showAndActivate(*window);
     clickTab(*window, 1);
-    auto& password = child<QLineEdit>(*window, "KEdit_UzivHeslo");
+    auto& password = child<QLineEdit>(*window, names::kUserPassword);
     password.setFocus();
     password.setText(QStringLiteral("tajne"));
     window->close();
@@ -632,9 +637,9 @@ void WindowTest::saveButtonSavesAndCloses() {
     auto window = startWindow(demo, feedback);
     showAndActivate(*window);
     clickTab(*window, 1);
-    child<QLineEdit>(*window, "KEdit_UzivHeslo").setText(QStringLiteral("heslo1"));
-    child<QCheckBox>(*window, "CheckBox_JenPrvniFoto").setChecked(true);
-    click(*window, "BitBtnUloz");
+    child<QLineEdit>(*window, names::kUserPassword).setText(QStringLiteral("heslo1"));
+    child<QCheckBox>(*window, names::kFirstPhotoOnly).setChecked(true);
+    click(*window, names::kSaveAndClose);
     QVERIFY(!window->isVisible());
     Settings saved;
     loadSettings(demo.settingsFile(), saved);
@@ -651,15 +656,15 @@ void WindowTest::progressPanelCoversTheTitleAndTheNavigator() {
     RecordingFeedback feedback;
     MainWindow window(demo.programDir(), feedback);
     showAndActivate(window);
-    auto& panel = child<QWidget>(window, "Panel1");
+    auto& panel = child<QWidget>(window, names::kProgressPanel);
     panel.show();
-    QCOMPARE(panel.mapTo(&child<QWidget>(window, "TabSheet1"), QPoint()), QPoint(352, 2));
+    QCOMPARE(panel.mapTo(&child<QWidget>(window, names::kVehiclePage), QPoint()), QPoint(352, 2));
     QCOMPARE(panel.size(), QSize(408, 54));
     QWidget& band = *panel.parentWidget();
-    std::vector<QWidget*> covered = {&child<QWidget>(window, "Label1"),
-                                     &child<QWidget>(window, "Label2")};
+    std::vector<QWidget*> covered = {&child<QWidget>(window, names::kTitle),
+                                     &child<QWidget>(window, names::kVersionText)};
     for (QAbstractButton* button :
-         child<QWidget>(window, "DBNavigator1").findChildren<QAbstractButton*>()) {
+         child<QWidget>(window, names::kNavigator).findChildren<QAbstractButton*>()) {
         if (!button->isHidden()) {
             covered.push_back(button);
         }
@@ -671,18 +676,19 @@ void WindowTest::progressPanelCoversTheTitleAndTheNavigator() {
         QVERIFY2(hit == &panel || panel.isAncestorOf(hit), qPrintable(widget->objectName()));
     }
 
-    const std::pair<const char*, QRect> parts[] = {{"Shape2", QRect(5, 6, 401, 48)},
-                                                   {"Gauge1", QRect(13, 11, 308, 20)},
-                                                   {"BitBtnStop", QRect(324, 10, 78, 25)}};
+    const std::pair<const char*, QRect> parts[] = {
+        {names::kProgressBackground, QRect(5, 6, 401, 48)},
+        {names::kGauge, QRect(13, 11, 308, 20)},
+        {names::kStop, QRect(324, 10, 78, 25)}};
     for (const auto& [name, where] : parts) {
         QCOMPARE(child<QWidget>(panel, name).geometry(), where);
     }
     // Each caption, then its figure: at the panel's places, the caption's whole text before
     // the figure begins.
     const std::pair<const char*, QPoint> labels[] = {
-        {"Label28", QPoint(13, 37)},  {"LabelPreneseno", QPoint(73, 38)},
-        {"Label29", QPoint(161, 38)}, {"LabelZbyvCas", QPoint(232, 38)},
-        {"Label30", QPoint(290, 38)}, {"LabelRychlost", QPoint(331, 38)}};
+        {names::kTransferredCaption, QPoint(13, 37)}, {names::kTransferred, QPoint(73, 38)},
+        {names::kRemainingCaption, QPoint(161, 38)},  {names::kRemaining, QPoint(232, 38)},
+        {names::kSpeedCaption, QPoint(290, 38)},      {names::kSpeed, QPoint(331, 38)}};
     for (std::size_t i = 0; i < std::size(labels); ++i) {
         const auto& label = child<QLabel>(panel, labels[i].first);
         QCOMPARE(label.pos(), labels[i].second);
@@ -697,9 +703,9 @@ void WindowTest::progressPanelCoversTheTitleAndTheNavigator() {
         }
     }
     QCOMPARE(panel.palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(child<QWidget>(panel, "Shape2").palette().color(QPalette::Window),
+    QCOMPARE(child<QWidget>(panel, names::kProgressBackground).palette().color(QPalette::Window),
              QColor(255, 255, 153));
-    auto& gauge = child<QProgressBar>(panel, "Gauge1");
+    auto& gauge = child<QProgressBar>(panel, names::kGauge);
     gauge.setValue(gauge.maximum());
     const QColor filled = gauge.grab().toImage().pixelColor(gauge.width() / 5, gauge.height() / 2);
     const QColor navy(0, 0, 128);
@@ -729,20 +735,20 @@ void WindowTest::reloadRebuildsTheChecksFromTheStoredMarks() {
     const std::int64_t keys[] = {keyAt(0), keyAt(4), keyAt(7)};
     VehicleGrid& grid = gridOf(*window);
 
-    click(*window, "Button2");
+    click(*window, names::kReloadStock);
     QVERIFY(feedback.errors.empty());
     QCOMPARE(window->marks()->count(), std::size_t{2});
     QVERIFY(grid.keyChecked(keys[0]) && !grid.keyChecked(keys[1]) && grid.keyChecked(keys[2]));
-    QCOMPARE(textOf(*window, "Label16"), QString::number(2) + kSelected);
+    QCOMPARE(textOf(*window, names::kSelectedCount), QString::number(2) + kSelected);
 
-    click(*window, "SpeedButtonVybrane");
-    click(*window, "Button2");
+    click(*window, names::kOnlyMarked);
+    click(*window, names::kReloadStock);
     QVERIFY(feedback.errors.empty());
     QCOMPARE(storedMarks(*window).size(), std::size_t{36});
     QCOMPARE(countTrue(storedMarks(*window)), 2);
     QCOMPARE(window->marks()->count(), std::size_t{2});
     QCOMPARE(window->query()->recordCount(), std::size_t{2});
-    QCOMPARE(textOf(*window, "Label15"), QString::number(2) + kTotal);
+    QCOMPARE(textOf(*window, names::kTotalCount), QString::number(2) + kTotal);
 }
 
 // While a send of another program holds the lock, the window's start and its commands that
@@ -759,7 +765,8 @@ void WindowTest::stepsRefuseWhileASendRuns() {
     auto window = startWindow(demo, feedback);
     QCOMPARE(feedback.errors, std::vector<QString>{refusal});
     QVERIFY(window->query() == nullptr);
-    for (const char* command : {"Button2", "BitBtn2", "ButtonAktual", "ButtonFTP"}) {
+    for (const char* command : {names::kReloadStock, names::kWriteFeed, names::kRefreshPhotoRecords,
+                                names::kListPhotoHost}) {
         feedback.errors.clear();
         click(*window, command);
         QCOMPARE(feedback.errors, std::vector<QString>{refusal});
@@ -769,7 +776,7 @@ void WindowTest::stepsRefuseWhileASendRuns() {
 
     send.reset();
     feedback.errors.clear();
-    click(*window, "Button2");
+    click(*window, names::kReloadStock);
     QVERIFY(feedback.errors.empty());
     QVERIFY(window->query() != nullptr && window->query()->recordCount() > 0);
 }

@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLocale>
 #include <QWebEngineView>
 #include <chrono>
 #include <cstdio>
@@ -80,8 +79,8 @@ int upload(const char* host, const char* file) {
     BenchFeedback feedback;
     MainWindow window("/nonexistent/", feedback);
     window.show();
-    auto* panel = window.findChild<QWidget*>(QStringLiteral("Panel1"));
-    ProgressPanel progress(*panel, QLocale::system().decimalPoint().at(0).toLatin1());
+    // The window's own panel, fed by a connection of the bench's.
+    ProgressPanel& progress = *window.findChild<ProgressPanel*>(QStringLiteral("Panel1"));
     WindowIdle idle(feedback);
     FtpConnection connection;
     connection.setIdle(&idle);

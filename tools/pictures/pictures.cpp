@@ -207,7 +207,7 @@ int main(int argc, char* argv[]) {
     PrintedFeedback feedback;
     MainWindow window(fromFsPath(demo / "PRG") + "/", feedback);
     window.show();
-    window.FormActivate();
+    window.startRun();
     if (window.query() == nullptr) {
         return 1;
     }
