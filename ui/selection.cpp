@@ -14,8 +14,8 @@
 namespace kobrenta {
 namespace {
 
-constexpr std::array<std::string_view, 4> kFlagFields{"LPG", "METALIZA", "SERVIS_KN",
-                                                      "PRV_MAJITEL"};
+constexpr std::array<FieldId, 4> kFlagFields{field::LPG, field::METALIZA, field::SERVIS_KN,
+                                             field::PRV_MAJITEL};
 
 } // namespace
 
