@@ -30,6 +30,7 @@ namespace kobrenta {
 namespace {
 
 constexpr double kProgressPrecision = 1.0 / 65535; // the finest step a progress bar shows
+constexpr double kEveryWrite = 0.0; // libzip's precision for a call after every write
 
 // Marks the packer busy for the length of a pack. The progress dialog lets the window run
 // while the archive is written, and a second pack must not start on top of the first.
@@ -320,7 +321,7 @@ public:
         : idle_(idle)
         , progress_(progress) {
         if (progress_ != nullptr && zip_register_progress_callback_with_state(
-                                        zip, kProgressPrecision, &onProgress, nullptr, this) < 0) {
+                                        zip, kEveryWrite, &onProgress, nullptr, this) < 0) {
             throw std::bad_alloc();
         }
         if (idle_ != nullptr &&
@@ -359,11 +360,17 @@ public:
 private:
     // libzip counts the compressed bytes written against the file's size, so a feed's bar
     // would stop at three quarters and jump. The dialog is shown the share of the file
-    // packed, on libzip's calls; libzip's 1.0 says the archive is complete.
+    // packed, on libzip's calls; libzip's 1.0 says the archive is complete. libzip's own
+    // precision would measure its count, and could then swallow that 1.0: it calls after
+    // every write, and the steps are kept to what the bar can show here.
     static void onProgress(zip_t* /*zip*/, double fraction, void* self) {
         auto* watch = static_cast<WriteWatch*>(self);
         const double shown = fraction < 1.0 ? watch->packed_ : 1.0;
-        watch->guarded([=] { watch->progress_->advance(shown); });
+        const double last = watch->shown_;
+        if (shown >= last + kProgressPrecision || (shown == 1.0 && last < 1.0)) {
+            watch->shown_ = shown;
+            watch->guarded([=] { watch->progress_->advance(shown); });
+        }
     }
     static int onCancelCheck(zip_t* /*zip*/, void* self) {
         return static_cast<WriteWatch*>(self)->checkForStop() ? 1 : 0;
@@ -393,6 +400,7 @@ private:
     PackProgress* progress_;
     bool started_ = false;
     double packed_ = 0.0;
+    double shown_ = -1.0; // nothing shown yet
     bool cancelled_ = false;
     std::exception_ptr error_;
 };
