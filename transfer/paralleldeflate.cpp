@@ -57,7 +57,7 @@ struct ParallelDeflate::Block {
     std::vector<unsigned char> output;
     std::size_t outputRead = 0;
     std::uint32_t crc = 0;
-    bool compressed = false; // guarded by the mutex
+    bool ready = false; // compressed, or failed; guarded by the mutex
     std::exception_ptr error;
 };
 
@@ -213,22 +213,37 @@ std::optional<std::size_t> ParallelDeflate::read(char* buffer, std::size_t size,
 void ParallelDeflate::startBlocks() {
     while (!inputEnded_ && filled_ < blocks_.size()) {
         Block& block = *blocks_[(head_ + filled_) % blocks_.size()];
-        block.input.resize(blockSize_);
-        block.inputSize = readAt(fd_, readOffset_, block.input.data(), blockSize_);
-        readOffset_ += block.inputSize;
-        // A short block ends the file; a file that fills its last block whole ends with an
-        // empty one.
-        block.last = inputEnded_ = block.inputSize < blockSize_;
-        block.outputRead = 0;
-        block.error = nullptr;
+        ++filled_;
+        const bool filled = fill(block);
         {
             const std::lock_guard lock(mutex_);
-            block.compressed = false;
-            queue_.push_back(&block);
+            block.ready = !filled; // a block that failed is ready to raise its failure
+            if (filled) {
+                queue_.push_back(&block);
+            }
         }
         queued_.notify_one();
-        ++filled_;
     }
+}
+
+// Reads the block's bytes. A failure ends the input there; it is raised when the stream
+// reaches the block, where libzip reading the file itself would have met it.
+bool ParallelDeflate::fill(Block& block) {
+    block.outputRead = 0;
+    block.error = nullptr;
+    try {
+        block.input.resize(blockSize_);
+        block.inputSize = readAt(fd_, readOffset_, block.input.data(), blockSize_);
+    } catch (...) {
+        block.error = std::current_exception();
+        inputEnded_ = true;
+        return false;
+    }
+    readOffset_ += block.inputSize;
+    // A short block ends the file; a file that fills its last block whole ends with an empty
+    // one.
+    block.last = inputEnded_ = block.inputSize < blockSize_;
+    return true;
 }
 
 // The block to be read out next, once compressed; nullptr when `waiting` gave up. The wait
@@ -236,7 +251,7 @@ void ParallelDeflate::startBlocks() {
 ParallelDeflate::Block* ParallelDeflate::awaitHead(const Waiting& waiting) {
     Block& block = *blocks_[head_];
     std::unique_lock lock(mutex_);
-    while (!done_.wait_for(lock, kWaitTick, [&] { return block.compressed; })) {
+    while (!done_.wait_for(lock, kWaitTick, [&] { return block.ready; })) {
         lock.unlock();
         const bool goOn = !waiting || waiting();
         lock.lock();
@@ -281,7 +296,7 @@ void ParallelDeflate::work(Worker& worker) {
         {
             const std::lock_guard lock(mutex_);
             block->error = error;
-            block->compressed = true;
+            block->ready = true;
         }
         done_.notify_all();
     }

@@ -37,7 +37,7 @@ public:
 
     // Copies the next bytes of the stream into `buffer`, at most `size`: the count, 0 once
     // the stream has ended, nullopt when `waiting` gave up. Throws std::system_error when
-    // the file cannot be read.
+    // the file cannot be read, once the stream has reached the bytes that failed.
     std::optional<std::size_t> read(char* buffer, std::size_t size, const Waiting& waiting);
 
     // The file's bytes whose compressed bytes have been read, counted in proportion within
@@ -54,6 +54,7 @@ private:
 
     void stop() noexcept;
     void startBlocks();
+    bool fill(Block& block);
     Block* awaitHead(const Waiting& waiting);
     void finishBlock(Block& block);
     void work(Worker& worker);
