@@ -358,11 +358,11 @@ public:
     }
 
 private:
-    // libzip counts the compressed bytes written against the file's size, so a feed's bar
-    // would stop at three quarters and jump. The dialog is shown the share of the file
-    // packed, on libzip's calls; libzip's 1.0 says the archive is complete. libzip's own
-    // precision would measure its count, and could then swallow that 1.0: it calls after
-    // every write, and the steps are kept to what the bar can show here.
+    // libzip counts the compressed bytes written against the file's size: for a feed that
+    // count stops near three quarters and jumps to 1 at the end. The dialog is shown the share
+    // of the file packed instead, on libzip's calls; libzip's 1 stays, as it says the archive
+    // is complete. libzip calls after every write and the steps are thinned here: thinned by
+    // libzip's count, its final 1 could be swallowed.
     static void onProgress(zip_t* /*zip*/, double fraction, void* self) {
         auto* watch = static_cast<WriteWatch*>(self);
         const double shown = fraction < 1.0 ? watch->packed_ : 1.0;
