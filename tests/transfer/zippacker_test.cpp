@@ -110,8 +110,8 @@ CommandResult run(const std::string& command) {
 }
 
 // Checks the archive with unzip and with Python's zipfile (tests/transfer/check_zip.py):
-// `name` is its only entry and holds exactly `content`, deflated at level 9, unencrypted,
-// without a directory part.
+// `name` is its only entry and holds exactly `content`, deflated as tightly as at level 9,
+// unencrypted, without a directory part.
 void expectSoundArchive(const fs::path& archive, const std::string& name, const fs::path& content) {
     const CommandResult unzip = run("unzip -tq " + shellQuoted(archive.string()));
     EXPECT_EQ(unzip.status, 0) << unzip.output;
