@@ -21,6 +21,7 @@ constexpr int kRawDeflate = -15; // zlib's window bits for a stream without a he
 // length's complement.
 constexpr unsigned char kEmptyStoredBlock[] = {0x00, 0x00, 0xff, 0xff};
 constexpr unsigned kStoredHeaderBits = 3;
+constexpr std::size_t kScratchSize = std::size_t{32} * 1024; // the inflater's output at a time
 // At most one byte for a stored block's header that does not fit the last byte, then the
 // block.
 constexpr std::size_t kOpenEndSize = 1 + sizeof kEmptyStoredBlock;
@@ -67,7 +68,7 @@ class ParallelDeflate::Worker {
 public:
     Worker()
         : compressor_(libdeflate_alloc_compressor(kLevel))
-        , scratch_(32 * 1024) {
+        , scratch_(kScratchSize) {
         if (compressor_ == nullptr) {
             throw std::bad_alloc();
         }
