@@ -22,8 +22,8 @@ constexpr int kRawDeflate = -15; // zlib's window bits for a stream without a he
 constexpr unsigned char kEmptyStoredBlock[] = {0x00, 0x00, 0xff, 0xff};
 constexpr unsigned kStoredHeaderBits = 3;
 constexpr std::size_t kScratchSize = std::size_t{32} * 1024; // the inflater's output at a time
-// At most one byte for a stored block's header that does not fit the last byte, then the
-// block.
+// What ending a stream with an empty stored block adds at most: a byte for the header when
+// it does not fit the last byte, then the block.
 constexpr std::size_t kOpenEndSize = 1 + sizeof kEmptyStoredBlock;
 
 // Reads at `offset` until `size` bytes are read or the file ends: the count read.
@@ -32,13 +32,16 @@ std::size_t readAt(int fd, std::uint64_t offset, unsigned char* data, std::size_
     while (done < size) {
         const ssize_t got =
             ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno != EINTR) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
             throw std::system_error(errno, std::generic_category());
         }
         if (got == 0) {
             break;
         }
-        done += got > 0 ? static_cast<std::size_t>(got) : 0;
+        done += static_cast<std::size_t>(got);
     }
     return done;
 }
