@@ -13,6 +13,7 @@ RUN_PACKAGES="
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-webengine-dev libgl-dev
     pxlib-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev libjpeg62-turbo-dev libxml2-dev
+    libdeflate-dev zlib1g-dev
     python3 python3-pyftpdlib
     fonts-dejavu-core qt6-qpa-plugins qt6-translations-l10n
 "

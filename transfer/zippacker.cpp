@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/idle.h"
 #include "base/textfile.h"
+#include "transfer/deflatedsource.h"
 #include "transfer/localfile.h"
 #include "transfer/zipdirectory.h"
 
@@ -12,7 +13,6 @@
 #include <QString>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
@@ -29,9 +29,8 @@ namespace kobrenta {
 
 namespace {
 
-constexpr zip_uint32_t kCompressionLevel = 9;
-constexpr zip_int64_t kWholeFile = 0;              // zip_source_filep's length for "to the end"
 constexpr double kProgressPrecision = 1.0 / 65535; // the finest step a progress bar shows
+constexpr double kEveryWrite = 0.0; // libzip's precision for a call after every write
 
 // Marks the packer busy for the length of a pack. The progress dialog lets the window run
 // while the archive is written, and a second pack must not start on top of the first.
@@ -269,23 +268,15 @@ ZipArchive openForUpdate(const fs::path& file, const fs::path& archive) {
     return ZipArchive(zip);
 }
 
-struct FileClose {
-    void operator()(FILE* stream) const { std::fclose(stream); }
-};
-
-// The file opened for libzip, which reads it when it writes the archive; only a regular
-// file is taken (LocalFile).
-zip_source_t* openSource(zip_t* zip, const fs::path& file, const fs::path& archive) {
+// The file opened for libzip, which has it deflated when it writes the archive; only a
+// regular file is taken (LocalFile).
+zip_source_t* openSource(zip_t* zip, const fs::path& file, const fs::path& archive,
+                         DeflateWatch& watch) {
     LocalFile opened(file);
-    std::unique_ptr<FILE, FileClose> stream(::fdopen(opened.release(), "rb"));
-    if (!stream) {
-        failPacking(file, archive, systemReason(errno));
-    }
-    zip_source_t* source = zip_source_filep(zip, stream.get(), 0, kWholeFile);
+    zip_source_t* source = deflatedSource(zip, opened.release(), watch);
     if (source == nullptr) {
         failPacking(file, archive, zip);
     }
-    static_cast<void>(stream.release()); // the source closes it
     return source;
 }
 
@@ -307,50 +298,55 @@ void dropOtherEntries(zip_t* zip, const std::string& name, const fs::path& file,
 }
 
 // Puts the file into the archive under its bare name, replacing an entry of that name.
-// libzip marks a name that is valid UTF-8 as such and stores any other as it is.
-void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive) {
+// libzip marks a name that is valid UTF-8 as such and stores any other as it is. The source
+// is deflated at level 9 already: libzip takes the entry's method from it and copies it.
+void addEntry(zip_t* zip, const fs::path& file, const fs::path& archive, DeflateWatch& watch) {
     const std::string name = file.filename().string();
     dropOtherEntries(zip, name, file, archive);
-    zip_source_t* source = openSource(zip, file, archive);
-    const zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE);
-    if (index < 0) {
+    zip_source_t* source = openSource(zip, file, archive, watch);
+    if (zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
         zip_source_free(source);
-        failPacking(file, archive, zip);
-    }
-    if (zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                 kCompressionLevel) < 0) {
         failPacking(file, archive, zip);
     }
 }
 
 // Connects the writing of an archive to the progress dialog and the Idle: forwards the
-// progress, gives the caller its turn and asks for a stop, and keeps an exception thrown by
-// either from crossing libzip's C frames (the writing is then given up and the exception
-// rethrown afterwards).
-class WriteWatch {
+// progress, gives the caller its turn and asks for a stop, both on libzip's calls and while
+// the file's source waits for its deflated bytes, and keeps an exception thrown by either
+// from crossing libzip's C frames (the writing is then given up and the exception rethrown
+// afterwards).
+class WriteWatch : public DeflateWatch {
 public:
-    WriteWatch(Idle* idle, PackProgress* progress, zip_t* zip, const fs::path& file)
+    WriteWatch(Idle* idle, PackProgress* progress, zip_t* zip)
         : idle_(idle)
         , progress_(progress) {
         if (progress_ != nullptr && zip_register_progress_callback_with_state(
-                                        zip, kProgressPrecision, &onProgress, nullptr, this) < 0) {
+                                        zip, kEveryWrite, &onProgress, nullptr, this) < 0) {
             throw std::bad_alloc();
         }
         if (idle_ != nullptr &&
             zip_register_cancel_callback_with_state(zip, &onCancelCheck, nullptr, this) < 0) {
             throw std::bad_alloc();
         }
-        if (progress_ != nullptr) {
-            progress_->start(cp1250::fromUtf8(file.filename().string()));
-        }
     }
-    ~WriteWatch() {
-        if (progress_ != nullptr) {
+    ~WriteWatch() override {
+        if (started_) {
             progress_->finish();
         }
     }
     WriteWatch(const WriteWatch&) = delete;
     WriteWatch& operator=(const WriteWatch&) = delete;
+
+    // The archive is about to be written: the dialog shows the file's name.
+    void start(const fs::path& file) {
+        if (progress_ != nullptr) {
+            progress_->start(cp1250::fromUtf8(file.filename().string()));
+            started_ = true;
+        }
+    }
+
+    bool keepWaiting() override { return !checkForStop(); }
+    void packed(double share) override { packed_ = share; }
 
     bool cancelled() const { return cancelled_; }
     // Whether the watch told libzip to stop, for a stop or for an exception.
@@ -362,17 +358,32 @@ public:
     }
 
 private:
+    // libzip counts the compressed bytes written against the file's size: for a feed that
+    // count stops near three quarters and jumps to 1 at the end. The dialog is shown the share
+    // of the file packed instead, on libzip's calls; libzip's 1 stays, as it says the archive
+    // is complete. libzip calls after every write and the steps are thinned here: thinned by
+    // libzip's count, its final 1 could be swallowed.
     static void onProgress(zip_t* /*zip*/, double fraction, void* self) {
         auto* watch = static_cast<WriteWatch*>(self);
-        watch->guarded([=] { watch->progress_->advance(fraction); });
+        const double shown = fraction < 1.0 ? watch->packed_ : 1.0;
+        const double last = watch->shown_;
+        if (shown >= last + kProgressPrecision || (shown == 1.0 && last < 1.0)) {
+            watch->shown_ = shown;
+            watch->guarded([=] { watch->progress_->advance(shown); });
+        }
     }
     static int onCancelCheck(zip_t* /*zip*/, void* self) {
-        auto* watch = static_cast<WriteWatch*>(self);
-        watch->guarded([=] {
-            watch->idle_->idle();
-            watch->cancelled_ = watch->idle_->stopRequested();
-        });
-        return watch->stopped() ? 1 : 0;
+        return static_cast<WriteWatch*>(self)->checkForStop() ? 1 : 0;
+    }
+    // Gives the caller its turn: true when the writing is to stop.
+    bool checkForStop() {
+        if (idle_ != nullptr) {
+            guarded([this] {
+                idle_->idle();
+                cancelled_ = idle_->stopRequested();
+            });
+        }
+        return stopped();
     }
     template <typename Call> void guarded(const Call& call) noexcept {
         if (stopped()) {
@@ -387,6 +398,9 @@ private:
 
     Idle* idle_;
     PackProgress* progress_;
+    bool started_ = false;
+    double packed_ = 0.0;
+    double shown_ = -1.0; // nothing shown yet
     bool cancelled_ = false;
     std::exception_ptr error_;
 };
@@ -396,8 +410,9 @@ private:
 bool writeArchive(const fs::path& file, const fs::path& archive, Idle* idle,
                   PackProgress* progress) {
     ZipArchive zip = openForUpdate(file, archive);
-    addEntry(zip.get(), file, archive);
-    const WriteWatch watch(idle, progress, zip.get(), file);
+    WriteWatch watch(idle, progress, zip.get());
+    addEntry(zip.get(), file, archive, watch);
+    watch.start(file);
     if (zip_close(zip.get()) == 0) {
         static_cast<void>(zip.release()); // zip_close has freed it
     } else if (!watch.stopped()) {

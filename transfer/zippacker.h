@@ -1,11 +1,11 @@
 #pragma once
 
 // The packer that puts the feed copy into the archive the send uploads. It updates the
-// archive in place: the file is stored under its bare name, deflated at level 9, without
-// encryption and without directory entries; the archive's comment stays. Entries of other
-// names are dropped, so the archive holds this one file. The file always replaces its own
-// entry, whatever the dates of file and entry say, so a clock set back can never leave the
-// previous feed in the archive.
+// archive in place: the file is stored under its bare name, deflated at level 9 on every core
+// (ParallelDeflate), without encryption and without directory entries; the archive's comment
+// stays. Entries of other names are dropped, so the archive holds this one file. The file
+// always replaces its own entry, whatever the dates of file and entry say, so a clock set back
+// can never leave the previous feed in the archive.
 
 #include <filesystem>
 #include <string>

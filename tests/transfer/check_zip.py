@@ -16,6 +16,8 @@ import zlib
 
 DEFLATED_MAXIMUM = 0x2  # general purpose bits 1-2 of a deflated entry: level 8 or 9
 ENCRYPTED = 0x1
+LEVEL_9_SLACK = 0.005
+LEVEL_9_SLACK_BYTES = 8
 
 
 def extra_blocks(extra):
@@ -40,13 +42,20 @@ def local_entry(path, info):
         return header, name, extra_blocks(extra), f.read(info.compress_size)
 
 
-def deflated_at_level_9(data):
-    """What zlib makes of the data at level 9, with either memory level libzip may use."""
-    results = []
+def level_9_size(data):
+    """The size zlib deflates the data to at level 9, with either memory level."""
+    sizes = []
     for memory_level in (8, 9):
         compressor = zlib.compressobj(9, zlib.DEFLATED, -15, memory_level)
-        results.append(compressor.compress(data) + compressor.flush())
-    return results
+        sizes.append(len(compressor.compress(data) + compressor.flush()))
+    return min(sizes)
+
+
+def deflated_as_tightly_as_level_9(compressed, content):
+    """The packer deflates in blocks on every core: each block's start finds no earlier
+    bytes to refer to, and a tiny file may be stored rather than coded, so it may exceed
+    zlib's level 9 by half a per cent and a few bytes, never more."""
+    return len(compressed) <= level_9_size(content) * (1 + LEVEL_9_SLACK) + LEVEL_9_SLACK_BYTES
 
 
 def check_packed(path, archive, name, content):
@@ -57,8 +66,8 @@ def check_packed(path, archive, name, content):
     info = archive.getinfo(name)
     if info.compress_type != zipfile.ZIP_DEFLATED:
         faults.append("%r is not deflated (method %d)" % (name, info.compress_type))
-    elif local_entry(path, info)[3] not in deflated_at_level_9(content):
-        faults.append("%r is not deflated at level 9" % name)
+    elif not deflated_as_tightly_as_level_9(local_entry(path, info)[3], content):
+        faults.append("%r is not deflated as tightly as at level 9" % name)
     if info.flag_bits & 0x6 != DEFLATED_MAXIMUM:
         faults.append("%r is not marked as deflated at maximum level" % name)
     if info.flag_bits & ENCRYPTED:

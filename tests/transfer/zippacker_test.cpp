@@ -4,6 +4,7 @@
 #include "base/textfile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
+#include "transfer/paralleldeflate.h"
 #include "transfer/zipdirectory.h"
 #include "transfer/zippacker.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 using namespace kobrenta;
 using kobrenta::test::TempDir;
@@ -71,6 +74,17 @@ std::string feedText(std::size_t size, unsigned seed) {
     return text;
 }
 
+// Bytes that deflate hardly at all.
+std::string noise(std::size_t size) {
+    std::string bytes(size, '\0');
+    unsigned state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
 std::string shellQuoted(const std::string& text) {
     return "'" + text + "'";
 }
@@ -96,8 +110,8 @@ CommandResult run(const std::string& command) {
 }
 
 // Checks the archive with unzip and with Python's zipfile (tests/transfer/check_zip.py):
-// `name` is its only entry and holds exactly `content`, deflated at level 9, unencrypted,
-// without a directory part.
+// `name` is its only entry and holds exactly `content`, deflated as tightly as at level 9,
+// unencrypted, without a directory part.
 void expectSoundArchive(const fs::path& archive, const std::string& name, const fs::path& content) {
     const CommandResult unzip = run("unzip -tq " + shellQuoted(archive.string()));
     EXPECT_EQ(unzip.status, 0) << unzip.output;
@@ -181,6 +195,41 @@ TEST_F(ZipPackerTest, FirstPackCreatesTheArchive) {
     EXPECT_EQ(filesIn(program), std::set<std::string>{"prg.zip"});
 }
 
+// The feed is deflated in blocks on every core, the blocks joined into one stream: the archive
+// reads back whole wherever the file ends against the blocks, and the bar follows the share
+// of the file packed.
+TEST_F(ZipPackerTest, PacksFilesOfAnyNumberOfBlocks) {
+    constexpr std::size_t block = ParallelDeflate::kBlockSize;
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"an empty file", ""},
+        {"one byte", "<"},
+        {"one block", feedText(block, 12).substr(0, block)},
+        {"one block and a byte", feedText(block + 1, 13).substr(0, block + 1)},
+        {"many blocks", feedText(5 * block + 12'345, 14)},
+        {"many blocks that deflate hardly at all", noise(3 * block + 7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(archive);
+        progress.fractions.clear();
+        const fs::path file = writeFeed("client.xml", c.content);
+
+        EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
+
+        expectSoundArchive(archive, "client.xml", file);
+        ASSERT_FALSE(progress.fractions.empty());
+        EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
+        EXPECT_EQ(progress.fractions.back(), 1.0);
+        if (c.content.size() > 2 * block) {
+            EXPECT_TRUE(std::any_of(progress.fractions.begin(), progress.fractions.end(),
+                                    [](double shown) { return shown > 0.4 && shown < 0.6; }));
+        }
+    }
+}
+
 // The archive carries this send's feed alone: whatever else it held (an archive from another
 // tool with a directory, a photo and an earlier feed; the feed of the client's former name)
 // is dropped, the archive's comment stays.
@@ -208,6 +257,24 @@ TEST_F(ZipPackerTest, OtherEntriesAreDroppedSoTheFeedIsTheOnlyEntry) {
     EXPECT_EQ(packer.pack(renamed, archive).result, PackResult::Packed);
     expectSoundArchive(archive, "auto novak.xml", renamed);
     EXPECT_EQ(readZipDirectory(archive).entryNames, std::vector<std::string>{"auto novak.xml"});
+}
+
+// Another tool stored the feed without compressing it: libzip must take the packer's deflated
+// bytes as deflated, not store them as the entry was.
+TEST_F(ZipPackerTest, AStoredEntryOfTheFeedIsReplacedByADeflatedOne) {
+    const fs::path source = dir.path() / "source";
+    fs::create_directories(source);
+    writeBytes(source / "client.xml", feedText(50'000, 17));
+    writeBytes(source / "poznamka.txt", "Prodejce: Autobazar\r\n");
+    const CommandResult zip = run("cd " + shellQuoted(source.string()) + " && zip -q -0 " +
+                                  shellQuoted(archive.string()) + " client.xml poznamka.txt");
+    ASSERT_EQ(zip.status, 0) << zip.output;
+    const fs::path file =
+        writeFeed("client.xml", feedText(ParallelDeflate::kBlockSize * 5 / 2, 18));
+
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Packed);
+
+    expectSoundArchive(archive, "client.xml", file);
 }
 
 TEST_F(ZipPackerTest, RepeatedPackReplacesItsEntryEvenWhenTheFileIsOlder) {
@@ -317,6 +384,30 @@ TEST_F(ZipPackerTest, CancelLeavesTheArchiveByteForByteAsBefore) {
     EXPECT_EQ(filesIn(program), std::set<std::string>{"client.xml"});
 }
 
+// Cancel in the middle of a feed of many blocks, while its blocks are being deflated: the pack
+// stops at once (the window gets no turn after the stop), leaving the archive as it was and
+// no file behind.
+TEST_F(ZipPackerTest, CancelWhileTheBlocksAreDeflatedStopsAtOnce) {
+    const fs::path file = writeFeed("client.xml", feedText(100'000, 15));
+    ASSERT_EQ(packer.pack(file, archive).result, PackResult::Packed);
+    const std::string before = bytesOf(archive);
+    writeBytes(file, feedText(6 * ParallelDeflate::kBlockSize, 16));
+    std::optional<int> idleCallsAtStop;
+    progress.cancelWhen = [&](double shown) {
+        if (shown >= 0.5 && !idleCallsAtStop) {
+            idleCallsAtStop = progress.idleCalls;
+        }
+        return idleCallsAtStop.has_value();
+    };
+
+    EXPECT_EQ(packer.pack(file, archive).result, PackResult::Cancelled);
+
+    EXPECT_EQ(progress.idleCalls, idleCallsAtStop);
+    EXPECT_LT(progress.fractions.back(), 0.6);
+    EXPECT_TRUE(bytesOf(archive) == before);
+    EXPECT_EQ(filesIn(program), (std::set<std::string>{"client.xml", "prg.zip"}));
+}
+
 TEST_F(ZipPackerTest, GuardsSayWhyTheyRefuseAndAddNothing) {
     const fs::path file = writeFeed("client.xml", "<cars/>\r\n");
     const std::string spanned = endRecord(1, 1, 0, 0);
@@ -418,17 +509,6 @@ private:
     fs::path where_;
     bool mounted_ = false;
 };
-
-// Bytes that deflate hardly at all.
-std::string noise(std::size_t size) {
-    std::string bytes(size, '\0');
-    unsigned state = 12345;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 23);
-    }
-    return bytes;
-}
 
 // No space left on the archive's disk: the error names it, the archive stays byte for byte
 // as it was, and a missing one stays missing (not an empty archive of 22 bytes).
@@ -560,4 +640,113 @@ TEST_F(ZipPackerTest, BackupsOfKilledPacksAreRemovedLater) {
     for (const std::string& name : others) {
         fs::remove(tmp / name);
     }
+}
+
+namespace {
+
+// The file's bytes, open for reading.
+class OpenFile {
+public:
+    OpenFile(const fs::path& path, const std::string& content) {
+        writeBytes(path, content);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~OpenFile() { ::close(fd_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// The whole stream read out of the deflate.
+std::string streamOf(ParallelDeflate& deflate) {
+    std::string stream;
+    char buffer[8192];
+    while (const std::optional<std::size_t> got = deflate.read(buffer, sizeof buffer, {})) {
+        if (*got == 0) {
+            break;
+        }
+        stream.append(buffer, *got);
+    }
+    return stream;
+}
+
+// zlib's reading of a raw deflate stream; nullopt unless it is one whole stream.
+std::optional<std::string> inflated(const std::string& stream) {
+    z_stream inflater{};
+    if (inflateInit2(&inflater, -15) != Z_OK) {
+        return std::nullopt;
+    }
+    inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+    inflater.avail_in = static_cast<uInt>(stream.size());
+    std::string content;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        char buffer[65536];
+        inflater.next_out = reinterpret_cast<Bytef*>(buffer);
+        inflater.avail_out = sizeof buffer;
+        status = inflate(&inflater, Z_NO_FLUSH);
+        content.append(buffer, sizeof buffer - inflater.avail_out);
+    }
+    const bool whole = status == Z_STREAM_END && inflater.avail_in == 0;
+    inflateEnd(&inflater);
+    return whole ? std::optional(content) : std::nullopt;
+}
+
+} // namespace
+
+// Small blocks end at every bit of a byte, and blocks of noise are stored, ending on a byte
+// boundary: the joined stream is still one stream, it inflates to the file, and the CRC
+// combined from the blocks is the file's.
+TEST(ParallelDeflateTest, JoinedBlocksInflateToTheFile) {
+    const TempDir dir;
+    const struct {
+        const char* what;
+        std::string content;
+        std::size_t blockSize;
+    } cases[] = {
+        {"text in small blocks", feedText(300'000, 21), 1000},
+        {"noise in small blocks", noise(50'000), 4096},
+        {"text, noise and a run", feedText(60'000, 22) + noise(30'000) + std::string(20'000, 'a'),
+         777},
+        {"a file that fills its last block", feedText(65'536, 23).substr(0, 65'536), 4096},
+        {"an empty file", "", 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OpenFile file(dir.path() / "feed.xml", c.content);
+        ParallelDeflate deflate(file.fd(), c.blockSize);
+
+        const std::string stream = streamOf(deflate);
+
+        EXPECT_TRUE(inflated(stream) == c.content);
+        EXPECT_TRUE(deflate.ended());
+        EXPECT_EQ(deflate.bytesPacked(), c.content.size());
+        const auto* bytes = reinterpret_cast<const Bytef*>(c.content.data());
+        EXPECT_EQ(deflate.crc(), crc32(0, bytes, static_cast<uInt>(c.content.size())));
+    }
+}
+
+// A block of several megabytes takes far longer to deflate than a wait's tick: the wait asks
+// whether to go on, and a no ends the read at once, the block still being deflated.
+TEST(ParallelDeflateTest, AWaitGivenUpEndsTheReadWhileABlockIsDeflated) {
+    const TempDir dir;
+    const std::size_t blockSize = 8 * ParallelDeflate::kBlockSize;
+    const OpenFile file(dir.path() / "feed.xml", feedText(blockSize, 24));
+    ParallelDeflate deflate(file.fd(), blockSize);
+    int waits = 0;
+    char buffer[8192];
+
+    EXPECT_EQ(deflate.read(buffer, sizeof buffer,
+                           [&] {
+                               ++waits;
+                               return false;
+                           }),
+              std::nullopt);
+
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(deflate.bytesPacked(), 0u);
 }

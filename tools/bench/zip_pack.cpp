@@ -3,7 +3,8 @@
 //     bench_zip_pack FILE ARCHIVE
 //
 // The progress dialog and the window's event processing are stood in for by objects that
-// only count their calls, so the time includes the callbacks a real pack makes. Exit status 0 when
+// only count their calls, so the time includes the callbacks a real pack makes. Prints the
+// calls and the process's peak resident memory, its threads' included. Exit status 0 when
 // the file was packed.
 
 #include "base/cp1250.h"
@@ -12,6 +13,7 @@
 #include "transfer/zippacker.h"
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,7 +46,10 @@ int main(int argc, char** argv) {
     kobrenta::ZipPacker packer(&idle, &progress);
     try {
         const kobrenta::PackOutcome outcome = packer.pack(argv[1], argv[2]);
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
         std::printf("%ld progress calls, %ld idle calls\n", progress.calls, idle.calls);
+        std::printf("peak resident memory %ld kB\n", usage.ru_maxrss);
         if (outcome.result == kobrenta::PackResult::Refused) {
             std::fprintf(stderr, "%s\n", kobrenta::cp1250::toUtf8(outcome.refusal).c_str());
         }
