@@ -159,7 +159,7 @@ ParallelDeflate::ParallelDeflate(int fd, std::size_t blockSize, unsigned threads
     : fd_(fd)
     , blockSize_(blockSize) {
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     }
     for (unsigned i = 0; i < 2 * threads; ++i) {
         blocks_.push_back(std::make_unique<Block>());

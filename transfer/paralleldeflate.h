@@ -22,13 +22,17 @@ namespace kobrenta {
 class ParallelDeflate {
 public:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    // Two blocks in flight per thread, each with its compressed copy, keep a thread's memory
+    // at about 4 MB: eight threads stay well below a small office PC's share for the send
+    // (and a machine with more cores gains little more, the reading being serial).
+    static constexpr unsigned kMostThreads = 8;
 
     // Runs while read waits for the next block, about every `kWaitTick`; false gives up.
     using Waiting = std::function<bool()>;
     static constexpr std::chrono::milliseconds kWaitTick{10};
 
     // Deflates the file open on `fd` (not taken over), from its start to its end; `threads`
-    // 0 means one per core. The threads start at once.
+    // 0 means one per core, at most kMostThreads. The threads start at once.
     explicit ParallelDeflate(int fd, std::size_t blockSize = kBlockSize, unsigned threads = 0);
     // Stops the threads, each after the block it is compressing.
     ~ParallelDeflate();
