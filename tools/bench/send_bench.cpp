@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
             slowest = name;
         }
     }
-    std::printf("slowest step: %s; upload / curl -T = %.2f (target at most 1.5)\n", slowest.c_str(),
+    std::printf("slowest step: %s; upload / curl -T = %.2f (target at most 1.2)\n", slowest.c_str(),
                 median(steps["upload"]) / median(steps["curl -T"]));
     fs::remove_all(dir);
     return 0;
