@@ -260,8 +260,8 @@ void FtpChannel::sendBlock(std::string_view block) {
 }
 
 // Notifies what the server has received when it has grown, and returns it. Each further
-// block received sets the upload's deadline anew: a server that takes less than a block
-// within the wait limit (one that reads a byte now and then) fails the upload.
+// kProgressStep received sets the upload's deadline anew: a server that takes less within the
+// wait limit (one that reads a byte now and then) fails the upload.
 std::int64_t FtpChannel::trackUpload() {
     const auto queued = static_cast<std::int64_t>(data_.unacknowledgedBytes());
     const std::int64_t received = std::max(upload_.written - queued, upload_.received);
@@ -269,7 +269,7 @@ std::int64_t FtpChannel::trackUpload() {
         upload_.received = received;
         notifyBlock(TransferDirection::Write, received);
     }
-    if (received - upload_.receivedAtDeadline >= static_cast<std::int64_t>(kBlockSize)) {
+    if (received - upload_.receivedAtDeadline >= kProgressStep) {
         upload_.receivedAtDeadline = received;
         upload_.deadline = waitDeadline();
     }

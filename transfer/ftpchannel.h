@@ -9,8 +9,12 @@
 // Idle runs, and a stop it asks for (or a stop() from inside it) makes the wait fail. Every
 // wait also has a deadline, set when it begins and never moved by a byte that arrives: a
 // reply (all its lines), a listing, the server's data connection must be complete within the
-// wait limit, and an upload must bring each further block to the server within it. A wait
-// that passes its deadline fails with "Server neodpovídá déle než N s.".
+// wait limit, and an upload must bring each further kProgressStep bytes to the server within
+// it. A wait that passes its deadline fails with "Server neodpovídá déle než N s.".
+//
+// The upload is written in large blocks, so that the system calls cost little beside the
+// bytes; the data connection never blocks, so a block that does not fit waits in slices like
+// everything else, and the caller's turn comes after every block written and every slice.
 
 #include "base/error.h"
 #include "base/idle.h"
@@ -33,8 +37,10 @@ namespace kobrenta {
 
 class FtpChannel {
 public:
-    // The largest block written to a data connection.
-    static constexpr std::size_t kBlockSize = 1024;
+    // The largest block written to a data connection in one system call.
+    static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+    // An upload whose server takes less than this within the wait limit has stalled.
+    static constexpr std::int64_t kProgressStep = 1024;
 
     void setIdle(Idle* idle) { idle_ = idle; }
     void setObserver(TransferObserver* observer) { observer_ = observer; }
@@ -64,7 +70,7 @@ public:
     void acceptData();
     // An upload of `size` bytes begins: notifies its beginning and starts counting.
     void beginUpload(std::int64_t size);
-    // Writes `bytes` in blocks of kBlockSize, each followed by the caller's turn. The
+    // Writes `bytes` in blocks of at most kBlockSize, each followed by the caller's turn. The
     // notifications count what the server has received: the bytes written less those still
     // in the send queue, so that a progress display reaches the end only when the server does.
     void sendData(std::string_view bytes);
@@ -84,6 +90,9 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // The most read from the control connection or a listing at once.
+    static constexpr std::size_t kReceiveSize = 1024;
 
     // The bytes of the running upload: written to the data connection, and received by the
     // server as far as the last look at the send queue told.
@@ -123,7 +132,7 @@ private:
     std::chrono::milliseconds connectTimeout_{0};
     std::chrono::seconds waitLimit_{0};
     Upload upload_;
-    std::array<char, kBlockSize> receiveBuffer_{};
+    std::array<char, kReceiveSize> receiveBuffer_{};
 };
 
 } // namespace kobrenta

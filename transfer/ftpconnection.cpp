@@ -15,9 +15,6 @@ namespace {
 
 static_assert(FtpConnection::kBlockSize == FtpChannel::kBlockSize);
 
-// The file of an upload is read in chunks of this size and written in blocks.
-constexpr std::size_t kFileChunk = std::size_t{64} * 1024;
-
 // After 426 or 450 the server's second reply is awaited at most so long.
 constexpr std::chrono::seconds kSecondReplyLimit{10};
 // A listing longer than this fails instead of taking the machine's memory.
@@ -115,7 +112,7 @@ void openListingData(FtpChannel& channel, bool passive, const std::string& path)
 
 void sendFile(FtpChannel& channel, LocalFile& source) {
     channel.beginUpload(static_cast<std::int64_t>(source.size()));
-    std::vector<char> buffer(kFileChunk);
+    std::vector<char> buffer(FtpChannel::kBlockSize);
     while (const std::size_t count = source.read(buffer.data(), buffer.size())) {
         channel.sendData({buffer.data(), count});
     }

@@ -4,12 +4,12 @@
 // ad server receives the archive and the photo host lists the dealer's photos.
 //
 // It runs on the caller's thread. Every wait is cut into slices of at most 10 ms, each
-// followed by a call of the Idle, and the Idle is called after every block written as well;
-// so a window that processes its events there stays responsive. When the Idle then reports a
-// stop (or calls stop() itself), the running operation fails. Another connect from inside
-// the Idle fails with "Already connected."; the Idle must not destroy the connection. No
-// wait lasts for ever, in the window or without one: each has a limit of its own
-// (setConnectTimeout, setWaitLimit).
+// followed by a call of the Idle, and the Idle is called after every block written as well
+// (a write never waits: what does not fit waits in slices); so a window that processes its
+// events there stays responsive. When the Idle then reports a stop (or calls stop() itself),
+// the running operation fails. Another connect from inside the Idle fails with "Already
+// connected."; the Idle must not destroy the connection. No wait lasts for ever, in the
+// window or without one: each has a limit of its own (setConnectTimeout, setWaitLimit).
 //
 // Every failure throws Error and leaves the connection closed, so the next connect starts
 // afresh. The one exception is "Already connected.": it leaves the connection that is open
@@ -45,8 +45,9 @@ struct NameListing {
 
 class FtpConnection {
 public:
-    // The largest block written to a data connection.
-    static constexpr std::size_t kBlockSize = 1024;
+    // The largest block written to a data connection in one system call: as much as curl
+    // writes, so that the calls cost little beside the bytes.
+    static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
     static constexpr std::chrono::milliseconds kDefaultConnectTimeout{120'000};
     static constexpr std::chrono::seconds kDefaultWaitLimit{120};
 
@@ -62,17 +63,17 @@ public:
     void setConnectTimeout(std::chrono::milliseconds limit);
     // The limit of every other wait, kDefaultWaitLimit unless set: a reply must be whole (all
     // its lines), a listing complete and, in active mode, the server's data connection there
-    // within it; an upload must bring each further block of 1024 bytes to the server within
-    // it. A byte that trickles in does not move the limit on. A wait that reaches it fails
-    // with "Server neodpovídá déle než N s.".
+    // within it; an upload must bring each further 1024 bytes to the server within it. A byte
+    // that trickles in does not move the limit on. A wait that reaches it fails with "Server
+    // neodpovídá déle než N s.".
     void setWaitLimit(std::chrono::seconds limit);
 
     // Connects and logs in: greeting, USER (PASS only when asked for), TYPE I, SYST.
     void connect(const FtpLogin& login);
     bool isConnected() const;
 
-    // Stores a local file on the server under `remoteName`, in blocks of kBlockSize. The
-    // file must be a regular file. The block notifications count the bytes the server has
+    // Stores a local file on the server under `remoteName`, in blocks of at most kBlockSize.
+    // The file must be a regular file. The block notifications count the bytes the server has
     // received, not those handed to the system, and go on after the last block is written
     // until the server has them all. A transfer that the server reports as aborted (426, 450)
     // is a failure; its second reply is awaited at most 10 s.

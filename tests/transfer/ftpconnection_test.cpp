@@ -134,9 +134,13 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Modes, FtpRealServer, testing::Values(true, false),
                          [](const auto& mode) { return mode.param ? "Passive" : "Active"; });
 
-// The notifications count what the server has received, growing, up to the whole file.
+// The notifications count what the server has received, growing, up to the whole file. The
+// sizes lie around the block written at once and the step the wait limit counts in.
 TEST_P(FtpRealServer, StoresFilesWholeAndNotifiesWhatTheServerReceived) {
-    for (const std::size_t size : {0, 1, 1023, 1024, 1025, 2048, 2049, 3 * 1024 * 1024 + 17}) {
+    constexpr std::size_t block = FtpConnection::kBlockSize;
+    const std::size_t sizes[] = {0,         1,     1023,      1024,          1025,
+                                 block - 1, block, block + 1, 2 * block + 1, 3 * 1024 * 1024 + 17};
+    for (const std::size_t size : sizes) {
         RecordingObserver observer;
         connection.setObserver(&observer);
         storeAndCheck(randomBytes(size), "auto centrum " + std::to_string(size) + ".zip");
@@ -550,24 +554,41 @@ TEST(FtpScriptedServer, PassiveDataGoesToTheControlServerOnly) {
     EXPECT_NE(std::find(log.begin(), log.end(), "# received 5000 bytes"), log.end());
 }
 
-TEST(FtpScriptedServer, StopWhileAwaitingAReply) {
-    struct Case {
+// A stop ends every wait of an upload on the caller's next turn: the wait for the greeting,
+// for room in the send queue while the server takes nothing (a block half written: the write
+// must not wait for it whole), and for the final reply when every byte has arrived.
+TEST(FtpScriptedServer, AStopEndsEveryWaitOfAnUpload) {
+    enum Wait { Greeting, Room, Completion };
+    const struct {
         std::string scenario;
-        bool connected; // the wait is for the final reply of an upload, not for the greeting
-    } cases[] = {{"silent", false}, {"no_completion", true}};
+        Wait wait;
+    } cases[] = {{"silent", Greeting}, {"stall_data", Room}, {"no_completion", Completion}};
+    const std::int64_t size = 32 << 20; // more than the socket buffers hold
     TempDir local;
-    writeBytes(local.path() / "prg.zip", randomBytes(10 * 1024));
+    writeBytes(local.path() / "prg.zip", randomBytes(size));
     for (const auto& c : cases) {
         ServerProcess server("scripted_ftp_server.py", {c.scenario});
         FtpConnection connection;
         RecordingObserver observer;
         connection.setObserver(&observer);
+        // The server has taken nothing more for a while: the send queue is surely full.
+        std::int64_t lastMoved = -1;
+        auto movedSince = std::chrono::steady_clock::now();
+        const auto waiting = [&] {
+            const std::int64_t moved = observer.blocks.empty() ? 0 : observer.blocks.back();
+            if (moved != lastMoved) {
+                lastMoved = moved;
+                movedSince = std::chrono::steady_clock::now();
+            }
+            const auto still = std::chrono::steady_clock::now() - movedSince;
+            const bool stalled = moved > 0 && still > std::chrono::milliseconds(300);
+            return c.wait == Greeting || (c.wait == Room ? stalled : moved == size);
+        };
         int waits = 0;
         // The caller may also stop the connection itself from inside the Idle.
         ScriptedIdle idle;
         idle.onIdle = [&] {
-            const bool allSent = !observer.blocks.empty() && observer.blocks.back() == 10 * 1024;
-            if ((!c.connected || allSent) && ++waits == 5) {
+            if (waiting() && ++waits == 5) {
                 connection.stop();
             }
         };

@@ -149,8 +149,9 @@ int main(int argc, char** argv) {
     std::printf("prg.ddd %.0f MB, prg.zip %.0f MB\n",
                 static_cast<double>(fs::file_size(program / "prg.ddd")) / 1e6,
                 static_cast<double>(fs::file_size(program / "prg.zip")) / 1e6);
-    for (const auto& [name, times] : steps)
+    for (const auto& [name, times] : steps) {
         std::printf("%-8s median %.3f s\n", name.c_str(), median(times));
+    }
     const auto m = [&](const char* step) { return median(steps[step]); };
     std::printf("feed / base64 = %.2f, pack / zip -9 = %.2f, upload / curl -T = %.2f (target at "
                 "most 1.2)\n",

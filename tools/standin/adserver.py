@@ -197,11 +197,13 @@ def main():
     if args.small_window:
         # A slow line holds little in flight: with the loopback's large receive buffer the
         # sender's kernel would take a small archive whole at once and show it delivered. The
-        # window a connection starts with comes from its listening socket.
+        # window a connection starts with comes from its listening socket, set before it
+        # listens: the 227 reply goes out before PassiveDTP's constructor returns, and a quick
+        # client connects at once.
         class SmallWindow(PassiveDTP):
-            def __init__(self, cmd_channel, extmode=False):
-                super().__init__(cmd_channel, extmode)
+            def listen(self, backlog):
                 self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                super().listen(backlog)
         Handler.passive_dtp = SmallWindow
 
     ftp = FTPServer(("127.0.0.1", args.ftp_port), Handler)
