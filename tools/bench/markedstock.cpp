@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace kobrenta::bench {
 
@@ -18,6 +19,8 @@ namespace {
 fs::path photoPath(const fs::path& dir, int index) {
     return dir / "photos" / ("photo" + std::to_string(index) + ".jpg");
 }
+
+constexpr std::string_view kJpegStart = "\xff\xd8\xff\xe0";
 
 } // namespace
 
@@ -31,6 +34,8 @@ void writePhotos(const fs::path& dir, int count) {
             const std::uint64_t value = random();
             std::memcpy(bytes.data() + b, &value, 8);
         }
+        // The feed embeds only what starts as a JPEG does.
+        bytes.replace(0, kJpegStart.size(), kJpegStart);
         std::ofstream(photoPath(dir, i), std::ios::binary).write(bytes.data(), kPhotoBytes);
         all.write(bytes.data(), kPhotoBytes);
     }
