@@ -198,7 +198,7 @@ void Send::pack(const SendFiles& files) {
 void Send::store(const SendFiles& files) {
     ftp_.store(files.archive, files.remoteName);
     confirmStoredSize(files);
-    journal_.stored(files.archive);
+    journal_.stored(files.archive, files.feed);
 }
 
 // The completion reply alone does not prove that the whole archive arrived; the stored size

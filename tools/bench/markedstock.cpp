@@ -31,6 +31,7 @@ void writePhotos(const fs::path& dir, int count) {
             const std::uint64_t value = random();
             std::memcpy(bytes.data() + b, &value, 8);
         }
+        bytes.replace(0, 3, "\xff\xd8\xff"); // the writer embeds nothing but a JPEG
         std::ofstream(photoPath(dir, i), std::ios::binary).write(bytes.data(), kPhotoBytes);
         all.write(bytes.data(), kPhotoBytes);
     }
