@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/feedback.h"
 #include "base/paths.h"
+#include "feed/feedrecord.h"
 #include "installation/builtins.h"
 #include "installation/servery.h"
 #include "transfer/zippacker.h"
@@ -43,6 +44,7 @@ FeedCounts countsOf(const SendFiles& files) {
 void removeFeed(const SendFiles& files) noexcept {
     std::error_code ignored;
     std::filesystem::remove(files.feed, ignored);
+    std::filesystem::remove(recordPathOf(files.feed), ignored);
 }
 
 // The end of the upload step for the view, however the step is left.
