@@ -62,9 +62,18 @@ template <typename Child> Run inChild(Child child) {
     return {seconds, secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime), usage.ru_maxrss};
 }
 
+// The output of the round before is removed and the disk synced first, untimed: freeing a
+// file of 740 MB whose pages are still being written out cost either side up to a second of
+// system time, by chance, where a dealer's feed replaces one written long ago.
+void removeSynced(const fs::path& output) {
+    fs::remove(output);
+    ::sync();
+}
+
 // A process of its own (the bench run again with "write"), so that its peak memory is the
 // writer's whole process, libraries included.
 Run feedRun(const fs::path& programDir) {
+    removeSynced(programDir / kFeedFileName);
     return inChild([&] {
         ::execl("/proc/self/exe", "feed_bench", "write", programDir.c_str(), nullptr);
         ::_exit(127);
@@ -72,6 +81,7 @@ Run feedRun(const fs::path& programDir) {
 }
 
 Run base64Run(const fs::path& dir) {
+    removeSynced(dir / "all.b64");
     return inChild([&] {
         const int out = ::open((dir / "all.b64").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
