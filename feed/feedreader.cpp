@@ -5,9 +5,15 @@
 #include "transfer/zipreader.h"
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <fstream>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kobrenta {
 namespace {
@@ -156,15 +162,89 @@ FeedVehicles readFeedFile(const std::filesystem::path& feed) {
     return reader.finish();
 }
 
+namespace {
+
+// Blocks handed from one thread to another, a few at most, so that memory stays bounded
+// however long the feed.
+class BlockPipe {
+public:
+    // Waits for room; false once the reader has stopped.
+    bool push(std::string_view block) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return blocks_.size() < kMostBlocks || stopped_; });
+        if (!stopped_) {
+            blocks_.emplace_back(block);
+            changed_.notify_all();
+        }
+        return !stopped_;
+    }
+    // Waits for a block; nothing once the writer has closed the pipe and all is read.
+    std::optional<std::string> pop() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !blocks_.empty() || closed_; });
+        if (blocks_.empty()) {
+            return std::nullopt;
+        }
+        std::string block = std::move(blocks_.front());
+        blocks_.pop_front();
+        changed_.notify_all();
+        return block;
+    }
+    void close() { set(closed_); }
+    void stop() { set(stopped_); }
+
+private:
+    static constexpr std::size_t kMostBlocks = 8;
+
+    void set(bool& flag) {
+        const std::lock_guard lock(mutex_);
+        flag = true;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> blocks_;
+    bool closed_ = false;
+    bool stopped_ = false;
+};
+
+// Inflates the entry on a thread of its own while the caller parses it: the two take about
+// as long each. A failure of either side stops the other.
+FeedVehicles readInflating(const std::filesystem::path& archive, const std::string& entry) {
+    BlockPipe pipe;
+    std::exception_ptr failure;
+    std::thread inflater([&] {
+        try {
+            readZipEntry(archive, entry, [&](std::string_view block) { return pipe.push(block); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pipe.close();
+    });
+    FeedReader reader;
+    try {
+        while (const std::optional<std::string> block = pipe.pop()) {
+            reader.add(*block);
+        }
+    } catch (...) {
+        pipe.stop();
+        inflater.join();
+        throw;
+    }
+    inflater.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return reader.finish();
+}
+
+} // namespace
+
 FeedVehicles readArchivedFeed(const std::filesystem::path& archive) {
     for (const std::string& name : zipEntryNames(archive)) {
         if (name.size() > 4 && name.ends_with(".xml")) {
-            FeedReader reader;
-            readZipEntry(archive, name, [&](std::string_view block) {
-                reader.add(block);
-                return true;
-            });
-            return reader.finish();
+            return readInflating(archive, name);
         }
     }
     throw Error(text("Archiv ") + shownPath(archive) + text(" neobsahuje soubor inzerce."));
