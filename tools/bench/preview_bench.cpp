@@ -68,6 +68,15 @@ void writeRecord(const fs::path& feed, const fs::path& record) {
                               {kobrenta::identityOf(feed).value(), kobrenta::readFeedFile(feed)});
 }
 
+double cpuSecondsUsed() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long peakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -76,16 +85,21 @@ long peakKilobytes() {
 
 void timed(const char* what, const kobrenta::StoredFeeds& stored, const fs::path& feed, int runs) {
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     std::size_t changed = 0;
     for (int run = 0; run < runs; ++run) {
+        const double cpuStart = cpuSecondsUsed();
         const auto start = std::chrono::steady_clock::now();
         const auto changes = kobrenta::compareWithStored(stored, feed);
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuSeconds.push_back(cpuSecondsUsed() - cpuStart);
         changed = changes.changed.size();
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%s, %zu changed: median %.3f s\n", what, changed, seconds[seconds.size() / 2]);
+    std::sort(cpuSeconds.begin(), cpuSeconds.end());
+    std::printf("%s, %zu changed: median %.3f s (CPU of all threads %.3f s)\n", what, changed,
+                seconds[seconds.size() / 2], cpuSeconds[cpuSeconds.size() / 2]);
 }
 
 } // namespace
