@@ -11,14 +11,14 @@
 //     kobrenta feed record 1
 //     feed <bytes> <inode> <modification time, ns>      the feed it was written with
 //     vehicles <count>
-//     <key> TAB <title> TAB <price> TAB <photos> TAB <embedded> TAB <photo digest> TAB <rest
-//     digest>
+//     <key> <title> <price> <photos> <embedded> <photo digest> <rest digest>
 //     ...
 //     end
 //
-// with "\\", TAB, CR and LF in texts written as "\\\\", "\\t", "\\r" and "\\n", and digests in
-// 16 hexadecimal digits. A record is only ever a shortcut: one that is missing, damaged or of
-// another feed reads as nothing, and the feed itself is read instead.
+// one line for each vehicle, its fields between TABs, with a backslash, TAB, CR and LF in texts
+// written as "\\", "\t", "\r" and "\n", and digests in 16 hexadecimal digits. A record is only ever
+// a shortcut: one that is missing, damaged or of another feed reads as nothing, and the feed itself
+// is read instead.
 
 #include "feed/feedvehicles.h"
 

@@ -69,7 +69,7 @@ public:
         writeVehicles(rows);
         close("  ", "cars");
         close("", "cars");
-        out_.flush(); // a full disk names the feed, which it fills first
+        out_.flush(); // the feed first: a full disk is then told for the feed
         writeWorkingFile();
         out_.commit();
         writeRecord();
