@@ -1,7 +1,8 @@
 #pragma once
 
 // The benchmarks' export table: marked vehicles, each with six shown photos of incompressible
-// bytes (as a JPEG's are), the photos shared round-robin when there are more vehicles.
+// bytes (as a JPEG's are) behind a JPEG's first bytes, the photos shared round-robin when there
+// are more vehicles.
 
 #include <filesystem>
 
