@@ -25,12 +25,11 @@ void appendTail(std::string_view tail, std::string& out) {
 
 } // namespace
 
-void appendBase64(std::string_view bytes, std::string& out) {
-    const std::size_t whole = bytes.size() / 3 * 3;
-    const std::size_t start = out.size();
-    out.resize(start + whole / 3 * 4);
-    char* p = out.data() + start;
-    for (std::size_t i = 0; i < whole; i += 3) {
+namespace {
+
+// Writes the Base64 characters of the whole groups of `bytes` at `p`; returns where they end.
+char* encodeGroups(std::string_view bytes, char* p) {
+    for (std::size_t i = 0; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group = std::uint32_t{byteAt(bytes, i)} << 16 |
                                     std::uint32_t{byteAt(bytes, i + 1)} << 8 | byteAt(bytes, i + 2);
         *p++ = kAlphabet[group >> 18];
@@ -38,17 +37,37 @@ void appendBase64(std::string_view bytes, std::string& out) {
         *p++ = kAlphabet[(group >> 6) & 63];
         *p++ = kAlphabet[group & 63];
     }
+    return p;
+}
+
+} // namespace
+
+void appendBase64(std::string_view bytes, std::string& out) {
+    const std::size_t whole = bytes.size() / 3 * 3;
+    const std::size_t start = out.size();
+    out.resize(start + whole / 3 * 4);
+    encodeGroups(bytes.substr(0, whole), out.data() + start);
     if (whole < bytes.size()) {
         appendTail(bytes.substr(whole), out);
     }
 }
 
+// The whole lines are made in place, in one piece of the string: the embedded photos of a
+// feed are hundreds of megabytes of them.
 void appendBase64Lines(std::string_view bytes, std::string& out) {
-    while (!bytes.empty()) {
-        const std::string_view line = bytes.substr(0, kBase64LineBytes);
-        appendBase64(line, out);
+    const std::size_t lines = bytes.size() / kBase64LineBytes;
+    const std::size_t start = out.size();
+    out.resize(start + lines * (kBase64LineChars + 2));
+    char* p = out.data() + start;
+    for (std::size_t line = 0; line < lines; ++line) {
+        p = encodeGroups(bytes.substr(line * kBase64LineBytes, kBase64LineBytes), p);
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    const std::string_view rest = bytes.substr(lines * kBase64LineBytes);
+    if (!rest.empty()) {
+        appendBase64(rest, out);
         out += "\r\n";
-        bytes.remove_prefix(line.size());
     }
 }
 

@@ -10,6 +10,7 @@
 namespace kobrenta {
 
 inline constexpr std::size_t kBase64LineBytes = 57;
+inline constexpr std::size_t kBase64LineChars = 76;
 
 // Appends the Base64 text of `bytes` to `out`, without line breaks.
 void appendBase64(std::string_view bytes, std::string& out);

@@ -5,103 +5,33 @@
 #include "transfer/zipreader.h"
 
 #include <array>
-#include <cstdint>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <fstream>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kobrenta {
 namespace {
-
-// Depths of the feed's elements as the writer lays them out: cars / cars / car / field /
-// photo or item / photo part.
-constexpr int kCarDepth = 3;
-constexpr int kFieldDepth = 4;
 
 std::string text(const char* utf8) {
     return cp1250::fromUtf8(utf8);
 }
 
-// FNV-1a, 64 bits, fed in pieces of any size: a digest to tell two photos or two sets of
-// fields apart, fast enough for hundreds of megabytes of Base64.
-class Digest {
-public:
-    void add(std::string_view bytes) {
-        for (const char c : bytes) {
-            value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-        }
-    }
-    std::uint64_t take() {
-        const std::uint64_t digest = value_;
-        value_ = kBasis;
-        return digest;
-    }
-
-private:
-    static constexpr std::uint64_t kBasis = 0xcbf29ce484222325ULL;
-    std::uint64_t value_ = kBasis;
-};
-
 std::string_view view(const xmlChar* text) {
     return reinterpret_cast<const char*>(text);
 }
 
-// Of the few texts the comparison keeps (key, price, make, model) no more than this: a feed
-// may carry a text element of any length, and memory must not follow it. A longer text keeps
-// its beginning and a digest of the whole, so two long texts still tell apart.
-constexpr std::size_t kKeptText = 64;
-
-// A kept text as it streams in: its beginning (UTF-8, cut between characters) and a digest.
-class KeptText {
-public:
-    void clear() {
-        begin_.clear();
-        whole_.take();
-        cut_ = false;
-    }
-    void add(std::string_view utf8) {
-        whole_.add(utf8);
-        if (cut_) {
-            return;
-        }
-        const std::size_t room = kKeptText - begin_.size();
-        if (utf8.size() <= room) {
-            begin_ += utf8;
-            return;
-        }
-        std::size_t end = room;
-        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
-            --end; // never half a character
-        }
-        begin_ += utf8.substr(0, end);
-        cut_ = true;
-    }
-    // The text in windows-1250; a cut one ends in "..." and its digest.
-    std::string take() {
-        std::string value = cp1250::fromUtf8(begin_);
-        if (cut_) {
-            value += "...#" + std::to_string(whole_.take() % 1000000007);
-        }
-        clear();
-        return value;
-    }
-
-private:
-    std::string begin_;
-    Digest whole_;
-    bool cut_ = false;
-};
-
-// More vehicles than any dealer offers: a feed beyond it is refused, not held.
-constexpr std::size_t kMaxVehicles = 50'000;
-
 } // namespace
 
 // One pass of libxml2's push parser over the feed (QXmlStreamReader took eight times as
-// long over a feed with embedded photos). Every text goes into a digest as it streams; only
-// the key, the price, the make and the model are kept, and those only up to kKeptText, so
-// no element of any length is ever held. XML_PARSE_HUGE stays off: it would let libxml2
-// gather a comment or an attribute of a gigabyte; without it, everything but element text
+// long over a feed with embedded photos), handing what it parses to the collector of the
+// feed's vehicles, which holds no element of any length. XML_PARSE_HUGE stays off: it would let
+// libxml2 gather a comment or an attribute of a gigabyte; without it, everything but element text
 // is refused beyond 10 MB. libxml2 reports through the parser's own handler, never on
 // standard error.
 class FeedReader::Parser {
@@ -137,7 +67,7 @@ public:
 
     FeedVehicles finish() {
         parse({}, true);
-        return std::move(vehicles_);
+        return vehicles_.finish();
     }
 
 private:
@@ -180,100 +110,16 @@ private:
     }
 
     void start(std::string_view name) {
-        ++depth_;
-        if (depth_ == kCarDepth && name == feedtag::kCar) {
-            startVehicle();
-        } else if (depth_ == kFieldDepth && name == feedtag::kPhotos) {
-            inPhotos_ = true;
-        }
-        if (inPhotos_) {
-            photo_.add(name);
-            vehicle_.embeddedPhotos += name == feedtag::kEmbeddedPhoto ? 1 : 0;
-        } else if (depth_ > kCarDepth) {
-            startField(name);
-        }
-    }
-
-    void startVehicle() {
-        if (++carsSeen_ > kMaxVehicles) {
-            problem_ = "více než " + std::to_string(kMaxVehicles) + " vozidel";
+        if (!vehicles_.start(name)) {
+            problem_ = "více než " + std::to_string(kMaxFeedVehicles) + " vozidel";
             line_ = xmlSAX2GetLineNumber(context_);
             xmlStopParser(context_);
-            return;
-        }
-        vehicle_ = FeedVehicle{};
-        keyValue_.clear();
-    }
-
-    void startField(std::string_view name) {
-        kept_ = name == feedtag::kKey ? &key_ : name == feedtag::kPrice ? &price_ : nullptr;
-        if (name == feedtag::kMake || name == feedtag::kModel) {
-            kept_ = &titlePart_;
-        }
-        if (kept_) {
-            kept_->clear();
-        }
-        if (name != feedtag::kKey && name != feedtag::kPrice) {
-            rest_.add(name);
-            rest_.add("=");
         }
     }
 
-    void characters(std::string_view characters) {
-        if (inPhotos_) {
-            photo_.add(characters);
-        } else if (depth_ > kCarDepth) {
-            if (kept_) {
-                kept_->add(characters);
-            }
-            if (kept_ != &key_ && kept_ != &price_) {
-                rest_.add(characters);
-            }
-        }
-    }
+    void characters(std::string_view characters) { vehicles_.characters(characters); }
 
-    void end(std::string_view name) {
-        if (inPhotos_) {
-            endInPhotos();
-        } else if (depth_ > kCarDepth) {
-            endField(name);
-        } else if (depth_ == kCarDepth && name == feedtag::kCar) {
-            vehicle_.rest = rest_.take();
-            vehicles_[keyValue_] = std::move(vehicle_);
-        }
-        --depth_;
-    }
-
-    void endInPhotos() {
-        if (depth_ == kFieldDepth) {
-            inPhotos_ = false;
-            vehicle_.photos = photos_.take();
-        } else if (depth_ == kFieldDepth + 1) {
-            ++vehicle_.photoCount;
-            photos_.add(std::to_string(photo_.take()) + ";");
-        }
-    }
-
-    void endField(std::string_view name) {
-        if (name == feedtag::kKey) {
-            keyValue_ = key_.take();
-        } else if (name == feedtag::kPrice) {
-            vehicle_.price = price_.take();
-        } else {
-            if (kept_ == &titlePart_ && (name == feedtag::kMake || name == feedtag::kModel)) {
-                addTitlePart(titlePart_.take());
-            }
-            rest_.add("\n");
-        }
-        kept_ = nullptr;
-    }
-
-    // The writer writes the model also when it is blank: a title is never "Tatra ".
-    void addTitlePart(const std::string& part) {
-        if (!part.empty()) {
-            vehicle_.title += (vehicle_.title.empty() ? "" : " ") + part;
-        }
-    }
+    void end(std::string_view name) { vehicles_.end(name); }
 
     [[noreturn]] void fail() {
         std::string problem = problem_;
@@ -285,21 +131,9 @@ private:
     }
 
     xmlParserCtxtPtr context_ = nullptr;
-    Digest photo_;
-    Digest photos_;
-    Digest rest_;
-    KeptText key_;
-    KeptText price_;
-    KeptText titlePart_;
-    KeptText* kept_ = nullptr; // the kept text the element being read goes to
-    FeedVehicles vehicles_;
-    FeedVehicle vehicle_;
-    std::string keyValue_;
+    FeedVehicleCollector vehicles_;
     std::string problem_; // the first error libxml2 reported (UTF-8)
     int line_ = 0;
-    std::size_t carsSeen_ = 0;
-    int depth_ = 0;
-    bool inPhotos_ = false;
 };
 
 FeedReader::FeedReader()
@@ -315,16 +149,6 @@ FeedVehicles FeedReader::finish() {
     return parser_->finish();
 }
 
-FeedCounts countsOf(const FeedVehicles& vehicles) {
-    FeedCounts counts;
-    counts.vehicles = vehicles.size();
-    for (const auto& [key, vehicle] : vehicles) {
-        counts.photosEmbedded += vehicle.embeddedPhotos;
-        counts.photosReferenced += vehicle.photoCount - vehicle.embeddedPhotos;
-    }
-    return counts;
-}
-
 FeedVehicles readFeedFile(const std::filesystem::path& feed) {
     std::ifstream in(feed, std::ios::binary);
     if (!in) {
@@ -338,15 +162,89 @@ FeedVehicles readFeedFile(const std::filesystem::path& feed) {
     return reader.finish();
 }
 
+namespace {
+
+// Blocks handed from one thread to another, a few at most, so that memory stays bounded
+// however long the feed.
+class BlockPipe {
+public:
+    // Waits for room; false once the reader has stopped.
+    bool push(std::string_view block) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return blocks_.size() < kMostBlocks || stopped_; });
+        if (!stopped_) {
+            blocks_.emplace_back(block);
+            changed_.notify_all();
+        }
+        return !stopped_;
+    }
+    // Waits for a block; nothing once the writer has closed the pipe and all is read.
+    std::optional<std::string> pop() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !blocks_.empty() || closed_; });
+        if (blocks_.empty()) {
+            return std::nullopt;
+        }
+        std::string block = std::move(blocks_.front());
+        blocks_.pop_front();
+        changed_.notify_all();
+        return block;
+    }
+    void close() { set(closed_); }
+    void stop() { set(stopped_); }
+
+private:
+    static constexpr std::size_t kMostBlocks = 8;
+
+    void set(bool& flag) {
+        const std::lock_guard lock(mutex_);
+        flag = true;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> blocks_;
+    bool closed_ = false;
+    bool stopped_ = false;
+};
+
+// Inflates the entry on a thread of its own while the caller parses it: the two take about
+// as long each. A failure of either side stops the other.
+FeedVehicles readInflating(const std::filesystem::path& archive, const std::string& entry) {
+    BlockPipe pipe;
+    std::exception_ptr failure;
+    std::thread inflater([&] {
+        try {
+            readZipEntry(archive, entry, [&](std::string_view block) { return pipe.push(block); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pipe.close();
+    });
+    FeedReader reader;
+    try {
+        while (const std::optional<std::string> block = pipe.pop()) {
+            reader.add(*block);
+        }
+    } catch (...) {
+        pipe.stop();
+        inflater.join();
+        throw;
+    }
+    inflater.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return reader.finish();
+}
+
+} // namespace
+
 FeedVehicles readArchivedFeed(const std::filesystem::path& archive) {
     for (const std::string& name : zipEntryNames(archive)) {
         if (name.size() > 4 && name.ends_with(".xml")) {
-            FeedReader reader;
-            readZipEntry(archive, name, [&](std::string_view block) {
-                reader.add(block);
-                return true;
-            });
-            return reader.finish();
+            return readInflating(archive, name);
         }
     }
     throw Error(text("Archiv ") + shownPath(archive) + text(" neobsahuje soubor inzerce."));

@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "base/paths.h"
+#include "feed/feedrecord.h"
 #include "feed/md5.h"
 #include "feed/outputfile.h"
 #include "feed/photoencoding.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace kobrenta {
 namespace {
@@ -67,37 +69,50 @@ public:
         writeVehicles(rows);
         close("  ", "cars");
         close("", "cars");
+        out_.flush(); // the feed first: a full disk is then told for the feed
+        writeWorkingFile();
         out_.commit();
+        writeRecord();
         return written_;
     }
 
 private:
-    void line(std::string_view text) {
-        out_.write(text);
+    // What the writer writes goes to the feed, and as an XML parser reads it to the
+    // collector of the feed's record: markup as elements, text as characters.
+    void text(std::string_view ascii) {
+        out_.write(ascii);
+        vehicles_.characters(ascii);
+    }
+
+    void eol() {
         out_.write(kEol);
+        vehicles_.characters("\n"); // a parser reads each line end as LF
     }
 
     void startTag(std::string_view indent, std::string_view tag) {
-        out_.write(indent);
+        text(indent);
         out_.write("<");
         out_.write(tag);
         out_.write(">");
+        recordable_ = vehicles_.start(tag) && recordable_;
     }
 
     void endTag(std::string_view tag) {
         out_.write("</");
         out_.write(tag);
-        line(">");
+        out_.write(">");
+        vehicles_.end(tag);
+        eol();
     }
 
     // An element whose children follow on lines of their own.
     void open(std::string_view indent, std::string_view tag) {
         startTag(indent, tag);
-        out_.write(kEol);
+        eol();
     }
 
     void close(std::string_view indent, std::string_view tag) {
-        out_.write(indent);
+        text(indent);
         endTag(tag);
     }
 
@@ -106,12 +121,16 @@ private:
         unassignedBytes_ =
             unassignedBytes_ || std::any_of(value.begin(), value.end(), cp1250::isUnassigned);
         out_.write(escapeXml(value));
+        vehicles_.characters(cp1250::toUtf8(parsedXmlText(value)));
         endTag(tag);
     }
 
     void writeHead() {
-        line(R"(<?xml version="1.0" encoding="windows-1250" ?>)");
-        line(R"(<cars xmlns:xs="http://www.w3.org/2001/XMLSchema" >)");
+        out_.write(R"(<?xml version="1.0" encoding="windows-1250" ?>)");
+        eol();
+        out_.write(R"(<cars xmlns:xs="http://www.w3.org/2001/XMLSchema" >)");
+        vehicles_.start("cars");
+        eol();
         open("  ", "cars");
         element("    ", "client", input_.settings.userName);
         element("    ", "md5", md5Hex(input_.settings.userPassword));
@@ -221,9 +240,48 @@ private:
 
     void embedPhoto(const std::filesystem::path& picture) {
         startTag("          ", feedtag::kEmbeddedPhoto);
-        encoder_.encode(picture, out_, fsPath(input_.programDir + kEmbeddedPhotoFileName));
+        encoder_.encode(picture, out_, [this](std::string_view lines) { collectLines(lines); });
         endTag(feedtag::kEmbeddedPhoto);
+        lastEmbedded_ = picture;
         ++written_.counts.photosEmbedded;
+    }
+
+    // Lines of Base64, each ended by CR LF, as a parser reads them.
+    void collectLines(std::string_view lines) {
+        parsedLines_.clear();
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = lines.find('\r', at);
+            parsedLines_.append(lines.substr(at, end - at));
+            parsedLines_ += '\n';
+            at = end + kEol.size();
+        }
+        vehicles_.characters(parsedLines_);
+    }
+
+    // Obr.b64 holds the last embedded photo after a run, as it always has; it is written
+    // once, at the end, since nothing reads it while the feed is written.
+    void writeWorkingFile() {
+        if (lastEmbedded_) {
+            encoder_.writeWorkingFile(*lastEmbedded_,
+                                      fsPath(input_.programDir + kEmbeddedPhotoFileName));
+        }
+    }
+
+    // The record only spares the preview reading the feed: one that cannot be written is
+    // left out (and an older one removed), and the preview reads the feed instead.
+    void writeRecord() noexcept {
+        const std::filesystem::path feed = fsPath(input_.programDir + kFeedFileName);
+        try {
+            const std::optional<FeedIdentity> identity = identityOf(feed);
+            if (recordable_ && identity) {
+                writeFeedRecord(recordPathOf(feed), {*identity, vehicles_.finish()});
+                return;
+            }
+        } catch (const std::exception&) {
+            // removed below
+        }
+        std::error_code ignored;
+        std::filesystem::remove(recordPathOf(feed), ignored);
     }
 
     const FeedInput& input_;
@@ -233,6 +291,10 @@ private:
     std::string addressStart_;
     WrittenFeed written_;
     PhotoEncoder encoder_;
+    std::optional<std::filesystem::path> lastEmbedded_;
+    FeedVehicleCollector vehicles_; // the feed's record
+    std::string parsedLines_;
+    bool recordable_ = true; // no more vehicles than a reader takes
     // What the vehicle being written met so far.
     bool unassignedBytes_ = false;
     bool unreadablePhoto_ = false;

@@ -28,7 +28,7 @@ struct FeedInput {
     SellerHeader seller;
     std::string clientName;   // as read; lower-cased in the photo addresses
     std::string photoBaseUrl; // the photo host's web address, ends in "/"
-    std::string programDir;   // prg.ddd, Obr.b64 and the two photo lists; ends in "/"
+    std::string programDir;   // prg.ddd, its record, Obr.b64 and the photo lists; ends in "/"
 };
 
 // What the writer wrote, and what it mended or left out on its own.
@@ -52,9 +52,9 @@ using FeedRows = std::function<void(const std::function<void(const ExportRecord&
 FeedRows markedRows(const VehicleQuery& query);
 
 // Writes prg.ddd in the program directory through a temporary file and a rename, one car
-// element for each of `rows`. A shown photo that cannot be embedded is left out, as a missing
-// one is, and its vehicle counted. Throws Error when prg.ddd or Obr.b64 fails, or a photo
-// fails while it is read; an older prg.ddd then stays whole.
+// element for each of `rows`, and its record prg.rec (feedrecord.h) beside it. A shown photo that
+// cannot be embedded is left out, as a missing one is, and its vehicle counted. Throws Error when
+// prg.ddd or Obr.b64 fails, or a photo fails while it is read; an older prg.ddd then stays whole.
 WrittenFeed writeFeed(const FeedRows& rows, const FeedInput& input);
 
 } // namespace kobrenta

@@ -12,8 +12,6 @@
 namespace kobrenta {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
-
 // A target the rename would silently replace although the dealer made it read-only, or could
 // not replace at all. Checked by its permission bits, not access(), so it holds for root too.
 int replaceBlocker(const std::filesystem::path& path) {
@@ -56,7 +54,7 @@ OutputFile::OutputFile(const std::filesystem::path& path, Mode mode)
     if (fd_ < 0) {
         fail("Nelze vytvořit soubor ", path, errno);
     }
-    buffer_.reserve(kBufferSize);
+    buffer_.reserve(kBufferBytes);
 }
 
 OutputFile::~OutputFile() {
@@ -69,14 +67,24 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kBufferSize) {
+    if (buffer_.size() + bytes.size() > kBufferBytes) {
         flush();
     }
-    if (bytes.size() >= kBufferSize) {
+    if (bytes.size() >= kBufferBytes) {
         writeOut(bytes);
     } else {
         buffer_.append(bytes);
     }
+}
+
+std::string_view OutputFile::append(std::size_t most,
+                                    const std::function<void(std::string&)>& fill) {
+    if (buffer_.size() + most > kBufferBytes) {
+        flush();
+    }
+    const std::size_t start = buffer_.size();
+    fill(buffer_);
+    return std::string_view(buffer_).substr(start);
 }
 
 void OutputFile::commit() {

@@ -6,7 +6,9 @@
 // without commit() the temporary file is removed and the target stays as it was. An
 // overwritten file is written over from its start and cut to its new length by commit().
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -15,6 +17,9 @@ namespace kobrenta {
 
 class OutputFile {
 public:
+    // The buffer: large, so that a feed of hundreds of megabytes goes out in few writes.
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
     enum class Mode { Replace, Overwrite };
 
     // Throws Error when the file cannot be created, and, for Replace, when a target that
@@ -25,11 +30,16 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     void write(std::string_view bytes);
+    // Lets `fill` append at most `most` bytes (less than kBufferBytes) to the file's buffer in
+    // place, and returns them, valid until the next write: a large text is then made where it
+    // goes out, never copied there.
+    std::string_view append(std::size_t most, const std::function<void(std::string&)>& fill);
+    // Writes what is buffered.
+    void flush();
     // Writes what is buffered, closes the file and, for Replace, renames it over the target.
     void commit();
 
 private:
-    void flush();
     void writeOut(std::string_view bytes);
     void close();
     [[noreturn]] void fail(const char* utf8What, const std::filesystem::path& path, int error);

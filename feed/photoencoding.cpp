@@ -19,6 +19,9 @@ constexpr std::string_view kEol = "\r\n";
 // multiples of them, so a block read always ends a line.
 constexpr std::size_t kLayoutBlock = 48 * kBase64LineBytes;
 constexpr std::size_t kReadBlock = 24 * kLayoutBlock;
+// The Base64 lines of one block read, with their line ends.
+constexpr std::size_t kEncodedBlock = kReadBlock / kBase64LineBytes * (kBase64LineChars + 2);
+static_assert(kEncodedBlock < OutputFile::kBufferBytes);
 
 // A picture file read block by block (other programs may read it meanwhile).
 class PictureFile {
@@ -87,7 +90,17 @@ PhotoEncoder::PhotoEncoder()
     : block_(kReadBlock, '\0') {}
 
 void PhotoEncoder::encode(const std::filesystem::path& picture, OutputFile& feed,
-                          const std::filesystem::path& workingFile) {
+                          const std::function<void(std::string_view lines)>& written) {
+    PictureFile source(picture);
+    for (std::size_t count = source.read(block_); count > 0; count = source.read(block_)) {
+        const std::string_view bytes = std::string_view(block_).substr(0, count);
+        written(
+            feed.append(kEncodedBlock, [&](std::string& out) { appendBase64Lines(bytes, out); }));
+    }
+}
+
+void PhotoEncoder::writeWorkingFile(const std::filesystem::path& picture,
+                                    const std::filesystem::path& workingFile) {
     PictureFile source(picture);
     OutputFile copy(workingFile, OutputFile::Mode::Overwrite);
     // The working file gets each line end only once another line follows it.
@@ -95,7 +108,6 @@ void PhotoEncoder::encode(const std::filesystem::path& picture, OutputFile& feed
     for (std::size_t count = source.read(block_); count > 0; count = source.read(block_)) {
         encoded_.clear();
         appendBase64Lines(std::string_view(block_).substr(0, count), encoded_);
-        feed.write(encoded_);
         copy.write(total > 0 ? kEol : std::string_view());
         copy.write(std::string_view(encoded_).substr(0, encoded_.size() - kEol.size()));
         total += count;

@@ -1,11 +1,13 @@
 #pragma once
 
-// The Base64 text of an embedded photo, streamed from the picture file to the feed and to the
-// working file Obr.b64 in blocks, so that no photo is ever held whole in memory.
+// The Base64 text of an embedded photo, streamed from the picture file to the feed, or to the
+// working file Obr.b64, in blocks, so that no photo is ever held whole in memory.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kobrenta {
 
@@ -23,12 +25,18 @@ class PhotoEncoder {
 public:
     PhotoEncoder();
 
-    // Writes the Base64 lines of `picture` to `feed`, each followed by CR LF, and the same
-    // lines to `workingFile` as the encoder's working file has always held them: no line end
-    // after the last line, unless the picture's length is a whole multiple of 2736 bytes
-    // (48 lines). Throws Error when the picture cannot be read or the working file written.
+    // Writes the Base64 lines of `picture` to `feed`, each followed by CR LF, made in place in
+    // the feed's buffer, and hands each block of lines to `written` as it goes out. Throws
+    // Error when the picture cannot be read.
     void encode(const std::filesystem::path& picture, OutputFile& feed,
-                const std::filesystem::path& workingFile);
+                const std::function<void(std::string_view lines)>& written);
+
+    // Writes the Base64 lines of `picture` to `workingFile` as the encoder's working file has
+    // always held them: no line end after the last line, unless the picture's length is a
+    // whole multiple of 2736 bytes (48 lines). Throws Error when the picture cannot be read or
+    // the working file written.
+    void writeWorkingFile(const std::filesystem::path& picture,
+                          const std::filesystem::path& workingFile);
 
 private:
     std::string block_;

@@ -42,4 +42,23 @@ std::string escapeXml(std::string_view text) {
     return out;
 }
 
+std::string parsedXmlText(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (const char c : text) {
+        if (cp1250::isUnassigned(c)) {
+            kept += '?';
+        } else if (allowedInXml(static_cast<unsigned char>(c))) {
+            kept += c;
+        }
+    }
+    std::string out;
+    out.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        out += kept[i] == '\r' ? '\n' : kept[i];
+        i += kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n' ? 1 : 0;
+    }
+    return out;
+}
+
 } // namespace kobrenta

@@ -13,4 +13,8 @@ namespace kobrenta {
 
 std::string escapeXml(std::string_view text);
 
+// The text an XML parser reads back from escapeXml(text), in windows-1250: the characters
+// escapeXml leaves out are gone, and every line end (CR LF, a lone CR) is one LF.
+std::string parsedXmlText(std::string_view text);
+
 } // namespace kobrenta

@@ -3,6 +3,7 @@
 #include "base/cp1250.h"
 #include "base/czechtexts.h"
 #include "base/error.h"
+#include "feed/feedrecord.h"
 
 #include <future>
 
@@ -81,12 +82,28 @@ void requireAsKept(const KeptArchive& archive) {
     }
 }
 
+// The vehicles of an archive's feed as its record gives them; nothing when it has no sound
+// record of its send (the archive is then read).
+std::optional<FeedVehicles> recordedFeed(const KeptArchive& archive) {
+    if (archive.record.empty()) {
+        return std::nullopt;
+    }
+    std::optional<FeedRecord> record = readFeedRecord(archive.record);
+    if (!record || (archive.vehicles && record->vehicles.size() != *archive.vehicles)) {
+        return std::nullopt;
+    }
+    return std::move(record->vehicles);
+}
+
 ArchivedFeed newestReadable(const std::vector<KeptArchive>& archives) {
     ArchivedFeed found;
     for (const KeptArchive& archive : archives) {
         try {
             requireAsKept(archive);
-            found.vehicles = readArchivedFeed(archive.file);
+            found.vehicles = recordedFeed(archive);
+            if (!found.vehicles) {
+                found.vehicles = readArchivedFeed(archive.file);
+            }
             return found;
         } catch (const Error& error) {
             if (found.unreadable.empty()) {
@@ -113,7 +130,8 @@ FeedChanges compareWithCount(const StoredFeeds& stored, const FeedVehicles& curr
 
 FeedChanges compareWithStored(const StoredFeeds& stored, const std::filesystem::path& feed) {
     auto previous = std::async(std::launch::async, [&] { return newestReadable(stored.archives); });
-    const FeedVehicles current = readFeedFile(feed);
+    std::optional<FeedRecord> record = recordOfFeed(feed);
+    const FeedVehicles current = record ? std::move(record->vehicles) : readFeedFile(feed);
     const ArchivedFeed archived = previous.get();
     FeedChanges changes = archived.vehicles ? compareFeeds(archived.vehicles, current)
                                             : compareWithCount(stored, current);
@@ -126,7 +144,7 @@ FeedChanges compareWithArchive(const std::optional<std::filesystem::path>& archi
                                const std::filesystem::path& feed) {
     StoredFeeds stored;
     if (archive) {
-        stored.archives.push_back({*archive, std::nullopt});
+        stored.archives.push_back({*archive, std::nullopt, {}, std::nullopt});
     }
     return compareWithStored(stored, feed);
 }

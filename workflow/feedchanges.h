@@ -23,10 +23,13 @@ struct ChangedVehicle {
 };
 
 // An archive the history wrote, and its size then: a file of another size in its place is
-// cut or somebody else's, and is never read.
+// cut or somebody else's, and is never read. The record of its feed (feedrecord.h), where the
+// history kept one, stands in for reading it.
 struct KeptArchive {
     std::filesystem::path file;
-    std::optional<std::int64_t> bytes; // nothing: any size
+    std::optional<std::int64_t> bytes;   // nothing: any size
+    std::filesystem::path record;        // empty: none
+    std::optional<std::size_t> vehicles; // of its send, as the history recorded them
 };
 
 // What the history knows of the feed last stored on the server.
@@ -62,8 +65,10 @@ struct FeedChanges {
 FeedChanges compareFeeds(const std::optional<FeedVehicles>& previous, const FeedVehicles& current);
 
 // The new feed file against the newest of the stored archives that can be read; without
-// one, against the recorded count. The two are read side by side, the archives on a thread
-// of their own: inflating them is the slow half.
+// one, against the recorded count. Each side goes by its record where it has a sound one (the
+// new feed's written with it, an archive's kept by the history) and is read only where not;
+// the two are read side by side, the archives on a thread of their own: inflating them is
+// the slow half.
 FeedChanges compareWithStored(const StoredFeeds& stored, const std::filesystem::path& feed);
 // The same against one archive (nothing before the first send).
 FeedChanges compareWithArchive(const std::optional<std::filesystem::path>& archive,

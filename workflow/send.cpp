@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/feedback.h"
 #include "base/paths.h"
+#include "feed/feedrecord.h"
 #include "installation/builtins.h"
 #include "installation/servery.h"
 #include "transfer/zippacker.h"
@@ -34,6 +35,7 @@ FeedCounts countsOf(const SendFiles& files) {
 void removeFeed(const SendFiles& files) noexcept {
     std::error_code ignored;
     std::filesystem::remove(files.feed, ignored);
+    std::filesystem::remove(recordPathOf(files.feed), ignored);
 }
 
 // The end of the upload step for the view, however the step is left.
@@ -186,7 +188,7 @@ void Send::pack(const SendFiles& files) {
 void Send::store(const SendFiles& files) {
     ftp_.store(files.archive, files.remoteName);
     confirmStoredSize(files);
-    journal_.stored(files.archive);
+    journal_.stored(files.archive, files.feed);
 }
 
 // The completion reply alone does not prove that the whole archive arrived; the stored size

@@ -7,6 +7,7 @@
 #include "base/newfile.h"
 #include "base/paths.h"
 #include "base/textfile.h"
+#include "feed/feedrecord.h"
 
 #include <algorithm>
 #include <array>
@@ -213,7 +214,8 @@ void SendHistory::writeIndex(const std::vector<KeptSend>& kept) {
     writeTextFile(index_, lines);
 }
 
-void SendHistory::keepArchive(const SendRecord& record, const fs::path& archive) {
+void SendHistory::keepArchive(const SendRecord& record, const fs::path& archive,
+                              const std::optional<fs::path>& feed) {
     try {
         // A damaged index is written anew with the sends it still names.
         std::vector<KeptSend> kept = readIndex().sends;
@@ -223,6 +225,7 @@ void SendHistory::keepArchive(const SendRecord& record, const fs::path& archive)
         try {
             send.archive = copyArchive(record.time, archive);
             send.bytes = static_cast<std::int64_t>(fs::file_size(folder_ / send.archive));
+            keepRecord(send.archive, feed);
         } catch (const Error& error) {
             notCopied = error; // the send is recorded all the same: its count guards the next
         }
@@ -246,6 +249,23 @@ std::string SendHistory::copyArchive(const QDateTime& time, const fs::path& arch
         .string();
 }
 
+// The record goes beside its archive, or no file of a record's name is left there: one of
+// an earlier run must never pass for this archive's. A record is only a shortcut, so one
+// that cannot be written is left out, and the preview reads the archive.
+void SendHistory::keepRecord(const std::string& archive, const std::optional<fs::path>& feed) {
+    const fs::path file = recordPathOf(folder_ / archive);
+    try {
+        if (const std::optional<FeedRecord> record = feed ? recordOfFeed(*feed) : std::nullopt) {
+            writeFeedRecord(file, *record);
+            return;
+        }
+    } catch (const Error&) {
+        // removed below
+    }
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
 // An archive the history wrote is still there as it was written: a file of another size
 // under its name is somebody else's.
 bool SendHistory::isOwn(const KeptSend& send) const {
@@ -258,24 +278,33 @@ bool SendHistory::isOwn(const KeptSend& send) const {
 // Forgets the sends beyond the newest 30, deleting their archives where they are still ours.
 void SendHistory::forget(std::vector<KeptSend>& kept) {
     while (kept.size() > kArchivesKept) {
+        std::error_code ignored;
         if (isOwn(kept.front())) {
-            std::error_code ignored;
             fs::remove(folder_ / kept.front().archive, ignored);
+        }
+        const fs::path record = recordPathOf(folder_ / kept.front().archive);
+        if (!kept.front().archive.empty() && readFeedRecord(record)) {
+            fs::remove(record, ignored);
         }
         kept.erase(kept.begin());
     }
 }
 
-// Temporary files of copies that a killed run left: named by copyToNewFile after an archive
-// name of ours, so nobody else's.
+// Temporary files that a killed run left: of copies, named by copyToNewFile after an archive
+// name of ours, and of records, named by writeFile after a record's; so nobody else's.
 void SendHistory::removeLeftovers() const {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder_, error)) {
         const std::string name = entry.path().filename().string();
         const std::size_t zip = name.find(".zip.tmp");
-        if (zip != std::string::npos && name.starts_with('.') &&
-            isArchiveName(name.substr(1, zip + 3)) &&
-            allDigits(std::string_view(name).substr(zip + 8))) {
+        const std::size_t record = name.find(".rec.tmp");
+        const bool copy = zip != std::string::npos && name.starts_with('.') &&
+                          isArchiveName(name.substr(1, zip + 3)) &&
+                          allDigits(std::string_view(name).substr(zip + 8));
+        const bool recordWrite = record != std::string::npos &&
+                                 isArchiveName(name.substr(0, record) + ".zip") &&
+                                 isAbandonedTemporary(entry.path());
+        if (copy || recordWrite) {
             std::error_code ignored;
             fs::remove(entry.path(), ignored);
         }
@@ -307,7 +336,9 @@ StoredFeeds SendHistory::storedIn(const std::vector<KeptSend>& kept) const {
     StoredFeeds stored;
     for (auto send = kept.rbegin(); send != kept.rend(); ++send) {
         if (!send->archive.empty()) {
-            stored.archives.push_back({folder_ / send->archive, send->bytes});
+            const fs::path archive = folder_ / send->archive;
+            stored.archives.push_back(
+                {archive, send->bytes, recordPathOf(archive), send->vehicles});
         }
     }
     stored.lastCount = kept.back().vehicles;
@@ -365,7 +396,7 @@ void SendJournal::uploadBegins(const std::string& exportDataDir, const FeedCount
                           counts.photosEmbedded};
 }
 
-void SendJournal::stored(const fs::path& archive) {
+void SendJournal::stored(const fs::path& archive, const fs::path& feed) {
     if (!pending_) {
         return;
     }
@@ -373,7 +404,7 @@ void SendJournal::stored(const fs::path& archive) {
         static_cast<double>(pending_->time.msecsTo(QDateTime::currentDateTime())) / 1000;
     std::error_code ignored;
     pending_->archiveBytes = static_cast<std::int64_t>(fs::file_size(archive, ignored));
-    write([&] { history_->keepArchive(*pending_, archive); });
+    write([&] { history_->keepArchive(*pending_, archive, feed); });
 }
 
 void SendJournal::failed() {

@@ -12,7 +12,10 @@
 // Historie.idx beside the folder lists each stored send (its time, its vehicle count, its
 // archive's name and size), the newest last. Only archives listed there, of the listed size,
 // are compared with or deleted. The index lies outside the folder so that the count of the
-// last stored send outlives a deleted or missing Historie, and the guard with it.
+// last stored send outlives a deleted or missing Historie, and the guard with it. Beside each
+// archive lies the record of its feed (feedrecord.h; "2026-03-01_10-00-00.rec" beside
+// "2026-03-01_10-00-00.zip"), where the feed had one: the preview reads it instead of the
+// archive.
 
 #include "workflow/feedchanges.h"
 #include "workflow/importcall.h"
@@ -59,11 +62,13 @@ public:
     explicit SendHistory(const std::string& exportDataDir);
 
     // Records the stored send of `record` (its time and vehicle count) and keeps a copy of
-    // its archive under a name of its time that no file holds yet; then forgets the sends
-    // beyond the newest 30 and deletes their archives. Throws Error when the history cannot
-    // be written, as addLine does; the send that calls them goes on regardless. A send whose
+    // its archive under a name of its time that no file holds yet, with the record of `feed`
+    // (the feed packed in it) beside it when the feed has a sound one; then forgets the sends
+    // beyond the newest 30 and deletes their archives and records. Throws Error when the history
+    // cannot be written, as addLine does; the send that calls them goes on regardless. A send whose
     // archive cannot be copied is still recorded, without it, before the error.
-    void keepArchive(const SendRecord& record, const std::filesystem::path& archive);
+    void keepArchive(const SendRecord& record, const std::filesystem::path& archive,
+                     const std::optional<std::filesystem::path>& feed = std::nullopt);
     // Appends the line of a send.
     void addLine(const SendRecord& record);
 
@@ -88,6 +93,7 @@ private:
     StoredFeeds storedIn(const std::vector<KeptSend>& kept) const;
     void writeIndex(const std::vector<KeptSend>& kept);
     std::string copyArchive(const QDateTime& time, const std::filesystem::path& archive);
+    void keepRecord(const std::string& archive, const std::optional<std::filesystem::path>& feed);
     bool isOwn(const KeptSend& send) const;
     void forget(std::vector<KeptSend>& kept);
     void removeLeftovers() const;
@@ -119,7 +125,8 @@ public:
 
     // A send begins its upload from `exportDataDir` with a feed of `counts`.
     void uploadBegins(const std::string& exportDataDir, const FeedCounts& counts);
-    void stored(const std::filesystem::path& archive);
+    // The server stored `archive`, packed from `feed`.
+    void stored(const std::filesystem::path& archive, const std::filesystem::path& feed);
     void failed();
     // The user stopped the send (STOP, or Cancel while packing).
     void stopped();

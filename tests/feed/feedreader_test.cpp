@@ -3,6 +3,7 @@
 
 #include "base/textfile.h"
 #include "feed/feedreader.h"
+#include "feed/feedrecord.h"
 #include "feed/photolists.h"
 #include "feedfixture.h"
 
@@ -69,9 +70,13 @@ protected:
         return dir.write(name, bytes).string();
     }
 
+    // Every feed written here is read back, and its record checked against the reading.
     FeedVehicles writtenAndRead() {
         feed();
-        return readFeedFile(dir / kFeedFileName);
+        const FeedVehicles vehicles = readFeedFile(dir / kFeedFileName);
+        const std::optional<FeedRecord> record = recordOfFeed(dir / kFeedFileName);
+        EXPECT_TRUE(record && record->vehicles == vehicles) << "the record gives what is read";
+        return vehicles;
     }
 };
 
@@ -146,6 +151,58 @@ TEST_F(FeedReaderTest, DigestsFollowWhatChanged) {
         EXPECT_EQ(now.photos != old.photos, cases[i].photos);
         EXPECT_EQ(now.rest != old.rest, cases[i].rest);
     }
+}
+
+// The record the writer keeps of a feed gives what the reader reads from it, to the last
+// digest, whatever the texts hold: line ends the parser turns into LF, characters XML does not
+// allow, bytes windows-1250 leaves unassigned, keys with tabs, empty and filled equipment,
+// and Base64 of one line and of many.
+TEST_F(FeedReaderTest, TheRecordGivesWhatTheReaderReads) {
+    std::string photoBytes(2737, '\0');
+    for (std::size_t i = 0; i < photoBytes.size(); ++i) {
+        photoBytes[i] = static_cast<char>(i * 7919 % 251);
+    }
+    photoBytes.replace(0, 3, "\xff\xd8\xff");
+    addCar({{"CJ", "T1"},
+            {"OZNACENO", "1"},
+            {"ZNACKA", cp("Škoda")},
+            {"MODEL", "a\r\nb\rc\x01d\r"},
+            {"CENA_VOZIDLA", "1 000 & <5>"},
+            {"POZNAMKA", "x\x81\r\n\x02\ny"},
+            {"VYBAVA_XML", ""}});
+    addCar({{"CJ", "T2\tx\\y"},
+            {"OZNACENO", "1"},
+            {"VYBAVA_XML", ";\r\n;&amp;;"},
+            {"FOTO1", photo("long.jpg", photoBytes)},
+            {"ZOB_FOTO1", "1"},
+            {"FOTO2", photo("short.jpg", "\xff\xd8\xff")},
+            {"ZOB_FOTO2", "1"}});
+    const FeedVehicles vehicles = writtenAndRead();
+    ASSERT_EQ(vehicles.size(), 4u);
+    EXPECT_EQ(vehicles.at("T2\tx\\y").embeddedPhotos, 2u);
+    EXPECT_NE(vehicles.at("T1").title.find("a\nb\nc"), std::string::npos);
+
+    // A record stands for its feed alone: the same bytes written anew are another file.
+    const fs::path file = dir / kFeedFileName;
+    const std::string bytes = readBytes(file);
+    fs::remove(file);
+    writeBytes(file, bytes);
+    EXPECT_EQ(recordOfFeed(file), std::nullopt);
+    EXPECT_EQ(readFeedFile(file), vehicles);
+}
+
+// A vehicle's photo digest is its own: a vehicle without photos before it in the feed, or
+// gone from it, changes nothing.
+TEST_F(FeedReaderTest, APhotoDigestDoesNotDependOnTheVehicleBefore) {
+    addCar({{"CJ", "C"},
+            {"OZNACENO", "1"},
+            {"FOTO1", photo("c.jpg", "\xff\xd8\xff c")},
+            {"ZOB_FOTO1", "1"}});
+    const FeedVehicles before = writtenAndRead();
+    changeCar(2, {{"OZNACENO", "0"}}); // B 2/07 Č, without photos, just before C
+    const FeedVehicles after = writtenAndRead();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after.at("C"), before.at("C"));
 }
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1250\" ?>\r\n";

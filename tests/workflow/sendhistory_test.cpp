@@ -1,8 +1,10 @@
+#include "feed/feedrecord.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testutil.h"
 #include "workflow/sendhistory.h"
 
 #include <QProcess>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -53,11 +55,13 @@ void writeForeignFiles(const fs::path& folder) {
 TEST(SendHistory, KeepsTheNewestArchivesAndEveryLine) {
     test::TempDir dir;
     test::writeBytes(dir / "prg.zip", "archive");
+    const fs::path feed = dir.write("prg.ddd", "<cars/>");
+    writeFeedRecord(dir / "prg.rec", {identityOf(feed).value(), {}});
     SendHistory history(dir.dir());
     writeForeignFiles(history.folder());
     const auto foreign = filesIn(history.folder());
     for (int i = 0; i < 32; ++i) {
-        history.keepArchive(recordAt(i, SendResult::Imported), dir / "prg.zip");
+        history.keepArchive(recordAt(i, SendResult::Imported), dir / "prg.zip", feed);
         history.addLine(recordAt(i, SendResult::Imported));
     }
     history.addLine(recordAt(40, SendResult::Failed));
@@ -68,6 +72,12 @@ TEST(SendHistory, KeepsTheNewestArchivesAndEveryLine) {
     EXPECT_EQ(stored.archives.back().file, history.folder() / "2026-12-12_20-00-02.zip");
     EXPECT_EQ(stored.lastCount, 3u);
     EXPECT_FALSE(fs::exists(history.folder() / "2026-12-12_20-00-01.zip"));
+    // Each archive's record goes with it.
+    EXPECT_FALSE(fs::exists(history.folder() / "2026-12-12_20-00-01.rec"));
+    for (const KeptArchive& archive : stored.archives) {
+        EXPECT_EQ(archive.record, fs::path(archive.file).replace_extension(".rec"));
+        EXPECT_TRUE(readFeedRecord(archive.record)) << archive.record;
+    }
     auto left = filesIn(history.folder());
     for (const auto& [name, bytes] : foreign) {
         EXPECT_EQ(left[name], bytes) << name;
@@ -211,6 +221,103 @@ TEST(SendHistory, GoesByItsOwnRecordWhateverTheFolderHolds) {
             }
         }
     }
+}
+
+// A feed in the writer's shape: vehicle key, price, note and photo count.
+std::string feedOf(const std::vector<std::tuple<std::string, int, std::string, int>>& cars) {
+    std::string feed = "<?xml version=\"1.0\" encoding=\"windows-1250\" ?>\r\n<cars><cars>";
+    for (const auto& [key, price, note, photos] : cars) {
+        feed += "<car><id>" + key + "</id><manufacturer>Tatra</manufacturer><price_base>" +
+                std::to_string(price) + "</price_base><note>" + note + "</note><photos>";
+        for (int i = 0; i < photos; ++i) {
+            feed += "<photo><b64>/9j/" + std::to_string(i) + "</b64><main>0</main></photo>";
+        }
+        feed += "</photos></car>";
+    }
+    return feed + "</cars></cars>\r\n";
+}
+
+// A feed written with its record, as the writer leaves it.
+void writeWithRecord(const fs::path& feed, const std::string& bytes) {
+    fs::remove(feed);
+    test::writeBytes(feed, bytes);
+    writeFeedRecord(recordPathOf(feed), {identityOf(feed).value(), readFeedFile(feed)});
+}
+
+// The preview compares the records of the two feeds, and reads a feed only where its record
+// is missing or damaged: the answer is the same either way, to the last line of the lists.
+TEST(SendHistory, ThePreviewGoesByRecordsAndReadsTheArchiveWithoutOne) {
+    test::TempDir dir;
+    const fs::path feed = dir / "prg.ddd";
+    const std::string old = feedOf({{"A", 100, "a", 1},
+                                    {"B", 200, "b", 2},
+                                    {"C", 300, "c", 0},
+                                    {"D", 400, "d", 0},
+                                    {"E", 500, "e", 1}});
+    writeWithRecord(feed, old);
+    test::writeBytes(dir / "auto.xml", old);
+    QProcess zip;
+    zip.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    zip.start("zip", {"-q", "prg.zip", "auto.xml"});
+    ASSERT_TRUE(zip.waitForFinished());
+    SendHistory history(dir.dir());
+    SendRecord sent = recordAt(0, SendResult::Imported);
+    sent.vehicles = 5;
+    history.keepArchive(sent, dir / "prg.zip", feed);
+    const fs::path archive = history.newestArchive().value();
+    const fs::path kept = fs::path(archive).replace_extension(".rec");
+    ASSERT_TRUE(fs::exists(kept));
+    writeWithRecord(feed, feedOf({{"A", 100, "a", 1},
+                                  {"B", 200, "b", 3},
+                                  {"C", 290, "c", 0},
+                                  {"E", 500, "e!", 1},
+                                  {"F", 10, "f", 0}}));
+
+    const auto preview = [&] {
+        const FeedChanges changes = compareWithStored(history.storedFeeds(), feed);
+        return changesSummary(changes) + "\n" + changesDetails(changes);
+    };
+    const std::string byRecords = preview();
+    EXPECT_TRUE(byRecords.starts_with(test::cp("Nová: 1, změněná: 3 (cena: 1), stažená z "
+                                               "inzerce: 1\n")))
+        << byRecords;
+    const std::string keptRecord = test::readBytes(kept);
+    const std::string newRecord = test::readBytes(dir / "prg.rec");
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"no records",
+         [&] {
+             fs::remove(kept);
+             fs::remove(dir / "prg.rec");
+         }},
+        {"the kept record cut", [&] { test::writeBytes(kept, keptRecord.substr(0, 90)); }},
+        {"the kept record garbled", [&] { test::writeBytes(kept, std::string(90, '\0')); }},
+        {"the kept record of another send",
+         [&] {
+             writeFeedRecord(kept, {{}, {{"Z", {}}}});
+         }},
+        {"the feed's record of another feed",
+         [&] {
+             writeWithRecord(dir / "other.ddd", "<cars/>");
+             fs::rename(dir / "other.rec", dir / "prg.rec");
+         }},
+    };
+    for (const auto& [name, damage] : cases) {
+        SCOPED_TRACE(name);
+        damage();
+        EXPECT_EQ(preview(), byRecords);
+        test::writeBytes(kept, keptRecord);
+        test::writeBytes(dir / "prg.rec", newRecord);
+    }
+    // With sound records neither feed is read at all: bytes of the same size in their place
+    // (the new feed's overwritten as it lies, its time put back) change nothing.
+    test::writeBytes(archive, std::string(fs::file_size(archive), 'x'));
+    const auto written = fs::last_write_time(feed);
+    {
+        std::fstream(feed, std::ios::in | std::ios::out | std::ios::binary)
+            << std::string(fs::file_size(feed), 'x');
+    }
+    fs::last_write_time(feed, written);
+    EXPECT_EQ(preview(), byRecords);
 }
 
 // A spreadsheet, or Python's csv module, reads the file with its Czech header.

@@ -1,10 +1,13 @@
 // The preview of a send: two feeds of 2,000 vehicles, each vehicle with one embedded photo of
-// 100 kB, the older feed read from its archive in the send history, the newer from prg.ddd.
+// 100 kB, the older feed kept in its archive in the send history, the newer in prg.ddd.
 //
 //     preview_bench FOLDER [VEHICLES]
 //
-// Writes the two feeds into FOLDER (once), packs the older with zip, then times seven
-// comparisons and prints their median and the process's peak resident memory.
+// Writes the two feeds into FOLDER (once), packs the older with zip and writes the records of
+// both (as the writer and the history keep them), then times the comparison by the two
+// records; without the history's record, the older feed read from its archive; and without
+// either record, both feeds read, as before there were records. Prints the medians and the
+// process's peak resident memory.
 //
 //     preview_bench FOLDER --huge-text
 //
@@ -12,6 +15,7 @@
 // zipfile, about 1 MB) and prints the time and the peak resident memory: an archive of any
 // content must stay in bounded memory.
 
+#include "feed/feedrecord.h"
 #include "workflow/feedchanges.h"
 
 #include <algorithm>
@@ -58,10 +62,44 @@ void writeFeed(const fs::path& file, int vehicles, int priceShift) {
     out << "  </cars>\r\n</cars>\r\n";
 }
 
+// The record of `feed` as the writer would have kept it (the reader gives the same).
+void writeRecord(const fs::path& feed, const fs::path& record) {
+    kobrenta::writeFeedRecord(record,
+                              {kobrenta::identityOf(feed).value(), kobrenta::readFeedFile(feed)});
+}
+
+double cpuSecondsUsed() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long peakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+void timed(const char* what, const kobrenta::StoredFeeds& stored, const fs::path& feed, int runs) {
+    std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+    std::size_t changed = 0;
+    for (int run = 0; run < runs; ++run) {
+        const double cpuStart = cpuSecondsUsed();
+        const auto start = std::chrono::steady_clock::now();
+        const auto changes = kobrenta::compareWithStored(stored, feed);
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuSeconds.push_back(cpuSecondsUsed() - cpuStart);
+        changed = changes.changed.size();
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::sort(cpuSeconds.begin(), cpuSeconds.end());
+    std::printf("%s, %zu changed: median %.3f s (CPU of all threads %.3f s)\n", what, changed,
+                seconds[seconds.size() / 2], cpuSeconds[cpuSeconds.size() / 2]);
 }
 
 } // namespace
@@ -106,18 +144,20 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::vector<double> seconds;
-    std::size_t changed = 0;
-    for (int run = 0; run < 7; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto changes = kobrenta::compareWithArchive(dir / "old.zip", dir / "prg.ddd");
-        seconds.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        changed = changes.changed.size();
-    }
-    std::sort(seconds.begin(), seconds.end());
+    writeRecord(dir / "old.xml", dir / "old.rec");
+    writeRecord(dir / "prg.ddd", dir / "prg.rec");
     const auto bytes = fs::file_size(dir / "old.xml") + fs::file_size(dir / "prg.ddd");
-    std::printf("feeds %.0f MB, %zu changed: median %.3f s, peak RSS %.1f MB\n", bytes / 1e6,
-                changed, seconds[3], peakKilobytes() / 1024.0);
+    std::printf("feeds %.0f MB\n", bytes / 1e6);
+    kobrenta::StoredFeeds stored;
+    stored.archives.push_back({dir / "old.zip",
+                               static_cast<std::int64_t>(fs::file_size(dir / "old.zip")),
+                               dir / "old.rec", static_cast<std::size_t>(vehicles)});
+    timed("by the records", stored, dir / "prg.ddd", 7);
+    stored.archives.front().record.clear();
+    timed("without the history's record (archive read)", stored, dir / "prg.ddd", 5);
+    fs::rename(dir / "prg.rec", dir / "prg.rec.aside");
+    timed("without either record (both feeds read)", stored, dir / "prg.ddd", 3);
+    fs::rename(dir / "prg.rec.aside", dir / "prg.rec");
+    std::printf("peak RSS %.1f MB\n", peakKilobytes() / 1024.0);
     return 0;
 }
