@@ -4,6 +4,7 @@
 #include "base/paths.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace kobrenta {
 namespace {
@@ -17,6 +18,13 @@ const std::string* match(const std::string& name, const std::unordered_set<std::
     }
     const auto it = folded.find(cp1250::toUpper(name));
     return it == folded.end() ? nullptr : &it->second;
+}
+
+// What the listing counts as a file: anything there that is not a folder (a link to a folder
+// counts as the folder).
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(fsPath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 void remember(std::string name, std::unordered_set<std::string>& exact,
@@ -38,6 +46,11 @@ std::optional<std::string> PhotoFinder::find(const std::string& path) {
         return std::nullopt;
     }
     const std::string& folder = onDisk(directory);
+    // Most photos are on disk under the very name the stock gives: one look at that name
+    // spares listing a folder of tens of thousands of files and holding the listing.
+    if (isFile(folder + name)) {
+        return folder + name;
+    }
     const Listing& entries = listing(folder);
     const std::string* found = match(name, entries.files, entries.filesByFoldedName);
     if (found == nullptr) {

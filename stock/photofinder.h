@@ -3,7 +3,8 @@
 // Finds the stock's photo files on disk. The host program ran on Windows, where letter case
 // in file and folder names does not matter, and photos copied from there keep names like
 // "Foto/123_1_WEB.JPG": a file is found when its folders and its name match without regard
-// to case (an exact name wins). Each directory is listed once and remembered, so that tens of
+// to case (an exact name wins). A name that is on disk as given costs one look at it; a
+// directory is listed, once and remembered, only when a name in it is not, so that tens of
 // thousands of tests cost no more than the listings.
 
 #include <optional>

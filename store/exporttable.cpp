@@ -272,15 +272,16 @@ std::vector<std::int64_t> ExportTable::rowKeys() {
     return keys;
 }
 
-std::vector<ExportTable::RowKey> ExportTable::rowKeysWithCj() {
+void ExportTable::forEachRowKey(const std::function<void(const RowKey&)>& visit) {
     auto& statement = db_.prepared("SELECT PORADI, ALIAS, CJ FROM dLumo ORDER BY PORADI");
     sqlite::ResetOnExit reset(statement);
-    std::vector<RowKey> keys;
+    RowKey key;
     while (statement.step()) {
-        keys.push_back({statement.columnInt(0), fromColumn(statement.columnText(1)),
-                        fromColumn(statement.columnText(2))});
+        key.poradi = statement.columnInt(0);
+        key.alias = fromColumn(statement.columnText(1));
+        key.cj = fromColumn(statement.columnText(2));
+        visit(key);
     }
-    return keys;
 }
 
 void ExportTable::forEachRecord(const std::function<void(const ExportRecord&)>& visit) {
