@@ -139,12 +139,12 @@ void Connection::execute(const char* sql) {
     }
 }
 
-Statement& Connection::prepared(const std::string& sql) {
-    auto& statement = statements_[sql];
-    if (!statement) {
-        statement = std::make_unique<Statement>(*this, sql);
+Statement& Connection::prepared(std::string_view sql) {
+    if (const auto known = statements_.find(sql); known != statements_.end()) {
+        return *known->second;
     }
-    return *statement;
+    auto statement = std::make_unique<Statement>(*this, sql);
+    return *statements_.emplace(std::string(sql), std::move(statement)).first->second;
 }
 
 std::int64_t Connection::lastInsertRowid() const {
