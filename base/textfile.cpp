@@ -269,7 +269,13 @@ void TextLineReader::fill() {
 std::size_t TextLineReader::lineEnd() {
     std::size_t from = start_;
     for (;;) {
-        const std::size_t end = buffer_.find_first_of("\r\n", from);
+        // Not find_first_of: it looks each byte up in the set with a call of its own.
+        const auto found =
+            std::find_if(buffer_.begin() + static_cast<std::ptrdiff_t>(from), buffer_.end(),
+                         [](char c) { return c == '\r' || c == '\n'; });
+        const std::size_t end = found == buffer_.end()
+                                    ? std::string::npos
+                                    : static_cast<std::size_t>(found - buffer_.begin());
         // A CR last in the buffer may be the first half of a CR LF: the next piece decides.
         if (end != std::string::npos &&
             (buffer_[end] == '\n' || end + 1 < buffer_.size() || atEnd_)) {

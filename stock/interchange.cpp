@@ -4,6 +4,8 @@
 #include "base/error.h"
 #include "base/textfile.h"
 
+#include <algorithm>
+
 namespace kobrenta {
 
 const std::array<std::string InterchangeRecord::*, InterchangeRecord::kValueLines>&
@@ -35,6 +37,14 @@ namespace {
 // A value holds one line: a line break inside it (a note typed on two lines, a memo) becomes
 // one blank, or the lines after it would be read as the next values and the next vehicles.
 void appendValueLine(std::string& out, std::string_view value) {
+    // Most values have no line break: one pass finds that out (find_first_of calls memchr for
+    // every byte).
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    if (std::none_of(value.begin(), value.end(), isBreak)) {
+        out.append(value);
+        out += "\r\n";
+        return;
+    }
     std::size_t start = 0;
     for (auto lineBreak = value.find_first_of("\r\n"); lineBreak != std::string_view::npos;
          lineBreak = value.find_first_of("\r\n", start)) {

@@ -7,6 +7,8 @@
 // directory is listed, once and remembered, only when a name in it is not, so that tens of
 // thousands of tests cost no more than the listings.
 
+#include "base/descriptor.h"
+
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,6 +30,7 @@ private:
         std::unordered_set<std::string> folders;
         std::unordered_map<std::string, std::string> foldersByFoldedName;
     };
+    bool isFileIn(const std::string& folder, const std::string& name);
     const Listing& listing(const std::string& directory);
     // The directory (ending in "/", or empty for the current one) as it is on disk; as given
     // when no folder matches.
@@ -35,6 +38,7 @@ private:
 
     std::unordered_map<std::string, Listing> listings_;
     std::unordered_map<std::string, std::string> directories_;
+    std::unordered_map<std::string, Descriptor> folders_;
 };
 
 } // namespace kobrenta
