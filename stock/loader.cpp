@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -181,23 +182,40 @@ std::vector<std::string> keyVariants(const std::string& key, const std::string& 
 }
 
 // The keys of the stock as the deletion pass compares them, cut to the width of CJ and
-// upper-cased, in one sorted vector: all that a load keeps of every vehicle.
+// upper-cased: all that a load keeps of every vehicle. They stand one after another in one
+// text, each after its length, and are found through their starts sorted by key: a few
+// bytes a vehicle where a string would take 32.
 class ListedKeys {
 public:
     explicit ListedKeys(RecordSource& source) {
-        source.forEachKey(
-            [this](const std::string& key) { keys_.push_back(cp1250::toUpper(storedKey(key))); });
-        std::sort(keys_.begin(), keys_.end());
-        keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
-        keys_.shrink_to_fit();
+        source.forEachKey([this](const std::string& key) { add(storedKey(key)); });
+        std::sort(starts_.begin(), starts_.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return keyAt(a) < keyAt(b); });
     }
 
     bool contains(const std::string& key) const {
-        return std::binary_search(keys_.begin(), keys_.end(), cp1250::toUpper(key));
+        const std::string upper = cp1250::toUpper(key);
+        const auto found = std::lower_bound(
+            starts_.begin(), starts_.end(), upper,
+            [this](std::uint32_t start, const std::string& k) { return keyAt(start) < k; });
+        return found != starts_.end() && keyAt(*found) == upper;
     }
 
 private:
-    std::vector<std::string> keys_;
+    static_assert(field::CJ.definition().storedWidth <= 255);
+
+    void add(const std::string& key) {
+        starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+        text_ += static_cast<char>(key.size());
+        text_ += cp1250::toUpper(key);
+    }
+
+    std::string_view keyAt(std::uint32_t start) const {
+        return std::string_view(text_).substr(start + 1, static_cast<unsigned char>(text_[start]));
+    }
+
+    std::string text_;
+    std::vector<std::uint32_t> starts_;
 };
 
 // One load's view of the dealer's decisions: the rows that the deletion pass will remove,
@@ -318,13 +336,24 @@ void appendVehicle(VehicleQuery& query, const InterchangeRecord& record, Decisio
     }
 }
 
+// Most vehicles come back from the stock as they were: their rows are left unwritten.
+void updateVehicle(VehicleQuery& query, const InterchangeRecord& record) {
+    const ExportRecord before = query.record();
+    query.edit();
+    setFields(query, record);
+    if (query.record() == before) {
+        query.cancel();
+    } else {
+        query.post();
+    }
+}
+
 void loadRecord(VehicleQuery& query, const InterchangeRecord& record, Decisions& decisions) {
     if (query.locateCj(storedKey(record.cj))) {
-        query.edit();
-        setFields(query, record);
-    } else {
-        appendVehicle(query, record, decisions);
+        updateVehicle(query, record);
+        return;
     }
+    appendVehicle(query, record, decisions);
     query.post();
     decisions.settle();
 }
