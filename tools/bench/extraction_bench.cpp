@@ -9,6 +9,9 @@
 // alternating by round. Prints medians and the ratios that the targets name.
 //
 //     extraction_bench [RUNS] [WORK_DIR] [time|memory]
+//
+// For a profiler: `extraction_bench --write ROOT VEHICLES DATABASES` writes an installation,
+// `extraction_bench --import ROOT` imports it once (into its table as it is).
 
 #include "base/cp1250.h"
 #include "base/paths.h"
@@ -312,6 +315,10 @@ void measureMemory(const char* self, const fs::path& work, int runs) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 5 && std::string_view(argv[1]) == "--write") {
+        writeInstallation(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        return 0;
+    }
     if (argc == 3 && std::string_view(argv[1]) == "--import") {
         import(argv[2]);
         std::printf("%ld\n", peakResidentKilobytes());
