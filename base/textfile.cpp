@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -264,18 +265,26 @@ void TextLineReader::fill() {
     atEnd_ = got == 0;
 }
 
+// The first CR or LF at or after `from`, or npos. Two scans by memchr, for the LF that ends
+// most lines and then for a CR before it, are much faster than a look at every byte, which
+// find_first_of takes. (Only a text whose lines end in a lone CR pays for it, which this
+// program neither writes nor reads in bulk.)
+std::size_t TextLineReader::lineBreakFrom(std::size_t from) const {
+    const char* begin = buffer_.data() + from;
+    const std::size_t length = buffer_.size() - from;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', length));
+    const auto* cr = static_cast<const char*>(
+        std::memchr(begin, '\r', lf == nullptr ? length : static_cast<std::size_t>(lf - begin)));
+    const char* found = cr != nullptr ? cr : lf;
+    return found == nullptr ? std::string::npos : from + static_cast<std::size_t>(found - begin);
+}
+
 // Where the CR or LF that ends the line at start_ stands, reading on as far as needed; npos
 // when the file ends first.
 std::size_t TextLineReader::lineEnd() {
     std::size_t from = start_;
     for (;;) {
-        // Not find_first_of: it looks each byte up in the set with a call of its own.
-        const auto found =
-            std::find_if(buffer_.begin() + static_cast<std::ptrdiff_t>(from), buffer_.end(),
-                         [](char c) { return c == '\r' || c == '\n'; });
-        const std::size_t end = found == buffer_.end()
-                                    ? std::string::npos
-                                    : static_cast<std::size_t>(found - buffer_.begin());
+        const std::size_t end = lineBreakFrom(from);
         // A CR last in the buffer may be the first half of a CR LF: the next piece decides.
         if (end != std::string::npos &&
             (buffer_[end] == '\n' || end + 1 < buffer_.size() || atEnd_)) {

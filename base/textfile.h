@@ -109,6 +109,7 @@ public:
 
 private:
     void fill();
+    std::size_t lineBreakFrom(std::size_t from) const;
     std::size_t lineEnd();
 
     std::filesystem::path path_;
