@@ -72,9 +72,11 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
+// Every statement here is bound, run and reset (ResetOnExit) within one function, while the
+// texts it was given stand: ASCII texts are bound without a copy.
 void bindText(sqlite::Statement& statement, int parameter, std::string_view text) {
     if (isAscii(text)) {
-        statement.bindText(parameter, text);
+        statement.bindBorrowedText(parameter, text);
     } else {
         statement.bindText(parameter, cp1250::toUtf8(text));
     }

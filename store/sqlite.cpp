@@ -58,6 +58,14 @@ void Statement::bindText(int index, std::string_view utf8) {
     }
 }
 
+void Statement::bindBorrowedText(int index, std::string_view utf8) {
+    const int code = sqlite3_bind_text(statement_, index, utf8.data(),
+                                       static_cast<int>(utf8.size()), SQLITE_STATIC);
+    if (code != SQLITE_OK) {
+        connection_.fail(code);
+    }
+}
+
 void Statement::bindInt(int index, std::int64_t value) {
     const int code = sqlite3_bind_int64(statement_, index, value);
     if (code != SQLITE_OK) {

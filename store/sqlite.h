@@ -29,6 +29,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bindText(int index, std::string_view utf8);
+    // The same without a copy: `utf8` must stay as it is until the statement is reset.
+    void bindBorrowedText(int index, std::string_view utf8);
     void bindInt(int index, std::int64_t value);
     void bindNull(int index);
 
