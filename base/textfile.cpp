@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -121,21 +123,6 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Writes and closes the temporary file and puts it in place of the target; on failure the
-// errno of the failing call.
-int writeAndReplace(const std::string& temporary, int fd, const std::filesystem::path& path,
-                    std::string_view bytes) {
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-    }
-    return error;
-}
-
 } // namespace
 
 Error notARegularFile(const std::filesystem::path& path, unsigned mode) {
@@ -180,13 +167,154 @@ std::optional<TextLines> readTextFile(const std::filesystem::path& path) {
 }
 
 void writeFile(const std::filesystem::path& path, std::string_view bytes, FileReaders readers) {
+    FileReplacement file(path, readers);
+    file.write(bytes);
+    file.commit();
+}
+
+FileReplacement::FileReplacement(const std::filesystem::path& path, FileReaders readers)
+    : path_(path) {
     requireRegularOrMissing(path);
-    const auto [temporary, fd] = createTemporary(path, readers);
-    const int error = writeAndReplace(temporary, fd, path, bytes);
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        throw writeError(cp1250::fromUtf8("Nelze zapsat soubor "), path, error);
+    std::tie(temporary_, fd_) = createTemporary(path, readers);
+}
+
+FileReplacement::~FileReplacement() {
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+    }
+}
+
+void FileReplacement::write(std::string_view bytes) {
+    if (!writeAll(fd_, bytes)) {
+        fail(errno);
+    }
+}
+
+// Synced before the rename, so that a crash right after it leaves the whole file, not an
+// empty one under the target's name.
+void FileReplacement::commit() {
+    int error = ::fsync(fd_) == 0 ? 0 : errno;
+    if (::close(std::exchange(fd_, -1)) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        fail(error);
+    }
+    temporary_.clear();
+}
+
+void FileReplacement::fail(int error) {
+    throw writeError(cp1250::fromUtf8("Nelze zapsat soubor "), path_, error);
+}
+
+TextLineReader::TextLineReader(const std::filesystem::path& path)
+    : path_(path)
+    , fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    struct stat info {};
+    if (fd_ >= 0 && ::fstat(fd_, &info) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw systemError(cp1250::fromUtf8("Nelze číst soubor ") + shownPath(path), error);
+    }
+    if (fd_ >= 0 && !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        throw notARegularFile(path, info.st_mode);
+    }
+}
+
+TextLineReader::~TextLineReader() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void TextLineReader::rewind() {
+    if (fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) != 0) {
+        throw systemError(cp1250::fromUtf8("Nelze číst soubor ") + shownPath(path_), errno);
+    }
+    buffer_.clear();
+    start_ = 0;
+    atEnd_ = false;
+    first_ = true;
+}
+
+// Reads the next piece behind what is left of the buffer; sets atEnd_ at the end of the file.
+void TextLineReader::fill() {
+    constexpr std::size_t kPiece = 64 * 1024;
+    buffer_.erase(0, start_);
+    start_ = 0;
+    const std::size_t kept = buffer_.size();
+    buffer_.resize(kept + kPiece);
+    ssize_t got = -1;
+    while (got < 0) {
+        got = ::read(fd_, buffer_.data() + kept, kPiece);
+        if (got < 0 && errno != EINTR) {
+            throw systemError(cp1250::fromUtf8("Nelze číst soubor ") + shownPath(path_), errno);
+        }
+    }
+    buffer_.resize(kept + static_cast<std::size_t>(got));
+    if (std::exchange(first_, false) && std::string_view(buffer_).starts_with(kUtf8Bom)) {
+        buffer_.erase(0, kUtf8Bom.size());
+    }
+    atEnd_ = got == 0;
+}
+
+// The first CR or LF at or after `from`, or npos. Two scans by memchr, for the LF that ends
+// most lines and then for a CR before it, are much faster than a look at every byte, which
+// find_first_of takes. (Only a text whose lines end in a lone CR pays for it, which this
+// program neither writes nor reads in bulk.)
+std::size_t TextLineReader::lineBreakFrom(std::size_t from) const {
+    const char* begin = buffer_.data() + from;
+    const std::size_t length = buffer_.size() - from;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', length));
+    const auto* cr = static_cast<const char*>(
+        std::memchr(begin, '\r', lf == nullptr ? length : static_cast<std::size_t>(lf - begin)));
+    const char* found = cr != nullptr ? cr : lf;
+    return found == nullptr ? std::string::npos : from + static_cast<std::size_t>(found - begin);
+}
+
+// Where the CR or LF that ends the line at start_ stands, reading on as far as needed; npos
+// when the file ends first.
+std::size_t TextLineReader::lineEnd() {
+    std::size_t from = start_;
+    for (;;) {
+        const std::size_t end = lineBreakFrom(from);
+        // A CR last in the buffer may be the first half of a CR LF: the next piece decides.
+        if (end != std::string::npos &&
+            (buffer_[end] == '\n' || end + 1 < buffer_.size() || atEnd_)) {
+            return end;
+        }
+        if (atEnd_) {
+            return std::string::npos;
+        }
+        const std::size_t scanned = (end == std::string::npos ? buffer_.size() : end) - start_;
+        fill();
+        from = start_ + scanned;
+    }
+}
+
+bool TextLineReader::next(std::string& line) {
+    if (fd_ < 0) {
+        return false;
+    }
+    const std::size_t end = lineEnd();
+    if (end == std::string::npos) {
+        // The last line has no line end; a text that ends with one opens no further line.
+        const bool any = start_ < buffer_.size();
+        line.assign(buffer_, start_);
+        start_ = buffer_.size();
+        return any;
+    }
+    line.assign(buffer_, start_, end - start_);
+    const bool crLf = buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n';
+    start_ = end + (crLf ? 2 : 1);
+    return true;
 }
 
 int copyBytes(int from, int to) {

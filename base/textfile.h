@@ -67,6 +67,59 @@ enum class FileReaders { Anyone, OwnerOnly };
 void writeFile(const std::filesystem::path& path, std::string_view bytes,
                FileReaders readers = FileReaders::Anyone);
 
+// A file written piece by piece, as writeFile writes it whole: through a temporary file beside
+// the target that commit() syncs and renames into place, so the target is either the old file
+// or the whole new one. Throws as writeFile does; left without commit() (an error on the way),
+// it removes the temporary file and the target stays as it was.
+class FileReplacement {
+public:
+    explicit FileReplacement(const std::filesystem::path& path,
+                             FileReaders readers = FileReaders::Anyone);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    [[noreturn]] void fail(int error);
+
+    std::filesystem::path path_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+// Reads a text file line by line, splitting it as readTextFile does (a UTF-8 byte-order mark
+// at its start dropped), without ever holding more of it than a piece and the line at hand.
+class TextLineReader {
+public:
+    // Nothing is read yet; isOpen() is false when the file cannot be opened (missing, no
+    // permission). Throws Error for a file that is not a regular file.
+    explicit TextLineReader(const std::filesystem::path& path);
+    ~TextLineReader();
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The next line into `line`; false after the last one. Throws Error when a read fails.
+    bool next(std::string& line);
+    // Starts again at the first line, of the file as it was opened.
+    void rewind();
+
+private:
+    void fill();
+    std::size_t lineBreakFrom(std::size_t from) const;
+    std::size_t lineEnd();
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t start_ = 0;
+    bool atEnd_ = false;
+    bool first_ = true;
+};
+
 // Copies the rest of the open file `from` into the open file `to`: 0, or the error number of
 // the call that failed (ENOSPC for a write that takes nothing). std::filesystem::copy_file
 // reports a full disk as an I/O error, so the program copies with this.

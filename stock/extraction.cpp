@@ -25,7 +25,6 @@ constexpr std::size_t kMaxPhotoLines = 255;
 struct ExtractionContext {
     int vatRate = kDefaultVatRate;
     bool skipReserved = false;
-    PhotoFinder photos;
 };
 
 // A yes/no read from a field: a logical reads "True"; a text is yes when it starts with
@@ -163,7 +162,8 @@ void applyIntake(InterchangeRecord& r, const paradox::Table& intake, int vatRate
 }
 
 InterchangeRecord extractVehicle(StockTables& tables, const StockDatabase& database,
-                                 const std::string& dataDirectory, ExtractionContext& context) {
+                                 const std::string& dataDirectory, PhotoFinder& photos,
+                                 const ExtractionContext& context) {
     const paradox::Table& overview = tables.overview();
     const std::string orderNumber = field(overview, "CIS_ZAK", 15);
     InterchangeRecord r;
@@ -171,7 +171,7 @@ InterchangeRecord extractVehicle(StockTables& tables, const StockDatabase& datab
     r.alias = database.alias;
     r.cenaVozidla = field(overview, "Prodej_Cena", 15);
     r.vykon = field(overview, "VYKON", 15);
-    r.fotky = photoList(field(overview, "Fotky"), dataDirectory, context.photos);
+    r.fotky = photoList(field(overview, "Fotky"), dataDirectory, photos);
 
     std::string variant;
     if (tables.intake().locate("CIS_ZAK", orderNumber)) {
@@ -189,8 +189,8 @@ InterchangeRecord extractVehicle(StockTables& tables, const StockDatabase& datab
 }
 
 std::size_t extractDatabase(const StockDatabase& database, const Aliases& aliases,
-                            const std::string& hostDir, ExtractionContext& context,
-                            std::string& out) {
+                            const std::string& hostDir, const ExtractionContext& context,
+                            InterchangeWriter& out) {
     const auto alias = aliases.find(database.alias);
     if (!alias) {
         throw Error(cp1250::fromUtf8("Alias ") + database.alias +
@@ -200,12 +200,15 @@ std::size_t extractDatabase(const StockDatabase& database, const Aliases& aliase
     StockTables tables(*alias);
     paradox::Table& overview = tables.overview();
     const std::string dataDirectory = hostDir + database.dataDirName;
+    // The photos of a database lie in its own data directory: what the finder learnt of
+    // them is of no use to the next database.
+    PhotoFinder photos;
     std::size_t vehicles = 0;
     overview.first();
     for (std::uint32_t i = 0; i < overview.recordCount(); ++i, overview.next()) {
         const bool reserved = context.skipReserved && !overview.text("REZ_JMENO").empty();
         if (overview.text("STAV_ZAKAZKY") == kOnOffer && !reserved) {
-            appendRecord(out, extractVehicle(tables, database, dataDirectory, context));
+            out.add(extractVehicle(tables, database, dataDirectory, photos, context));
             ++vehicles;
         }
     }
@@ -238,12 +241,14 @@ std::size_t extractStock(const Directories& directories, const Aliases& aliases)
     context.skipReserved = std::filesystem::exists(
         fsPath(directories.installRoot + "WWW_Export/Data/Rezervovana_ne.ddd"));
 
-    std::string out;
+    // Each record goes to the file as it is made; the file replaces the old one only when
+    // every database has been read.
+    InterchangeWriter out(fsPath(directories.program + std::string(kInterchangeFileName)));
     std::size_t vehicles = 0;
     for (const auto& database : enabledDatabases(databaseList)) {
         vehicles += extractDatabase(database, aliases, hostDir, context, out);
     }
-    writeFile(fsPath(directories.program + std::string(kInterchangeFileName)), out);
+    out.commit();
     return vehicles;
 }
 

@@ -4,6 +4,8 @@
 #include "base/error.h"
 #include "base/textfile.h"
 
+#include <algorithm>
+
 namespace kobrenta {
 
 const std::array<std::string InterchangeRecord::*, InterchangeRecord::kValueLines>&
@@ -32,23 +34,17 @@ namespace {
                                  ". Vozidla pro export zůstávají beze změny."));
 }
 
-// The extraction writes whole records only; anything else is a file cut short by a crash or
-// a full disk, edited by hand, or not ours, and loading it would delete vehicles.
-void checkShape(const std::filesystem::path& file, const std::vector<std::string>& lines) {
-    for (std::size_t at = InterchangeRecord::kLines; at <= lines.size();
-         at += InterchangeRecord::kLines) {
-        if (lines[at - 1] != kInterchangeSeparator) {
-            damaged(file, at, "měl být oddělovač záznamů");
-        }
-    }
-    if (lines.size() % InterchangeRecord::kLines != 0) {
-        damaged(file, lines.size(), "končí uprostřed záznamu vozidla");
-    }
-}
-
 // A value holds one line: a line break inside it (a note typed on two lines, a memo) becomes
 // one blank, or the lines after it would be read as the next values and the next vehicles.
 void appendValueLine(std::string& out, std::string_view value) {
+    // Most values have no line break: one pass finds that out (find_first_of calls memchr for
+    // every byte).
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    if (std::none_of(value.begin(), value.end(), isBreak)) {
+        out.append(value);
+        out += "\r\n";
+        return;
+    }
     std::size_t start = 0;
     for (auto lineBreak = value.find_first_of("\r\n"); lineBreak != std::string_view::npos;
          lineBreak = value.find_first_of("\r\n", start)) {
@@ -87,15 +83,69 @@ std::vector<InterchangeRecord> parseRecords(std::string_view text) {
     return recordsOf(splitLines(text));
 }
 
-std::vector<InterchangeRecord> readInterchangeFile(const std::filesystem::path& file) {
-    const auto text = readText(file);
-    if (!text) {
+InterchangeWriter::InterchangeWriter(const std::filesystem::path& file)
+    : file_(file) {}
+
+void InterchangeWriter::add(const InterchangeRecord& record) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    appendRecord(pending_, record);
+    if (pending_.size() >= kPiece) {
+        file_.write(pending_);
+        pending_.clear();
+    }
+}
+
+void InterchangeWriter::commit() {
+    file_.write(pending_);
+    pending_.clear();
+    file_.commit();
+}
+
+InterchangeReader::InterchangeReader(const std::filesystem::path& file)
+    : file_(file)
+    , lines_(file) {
+    if (!lines_.isOpen()) {
         throw Error(cp1250::fromUtf8("Soubor ") + shownPath(file) +
                     cp1250::fromUtf8(" nelze přečíst."));
     }
-    const std::vector<std::string> lines = splitLines(*text);
-    checkShape(file, lines);
-    return recordsOf(lines);
+}
+
+bool InterchangeReader::next(InterchangeRecord& record) {
+    const auto& order = InterchangeRecord::lineOrder();
+    return nextRecord([&](std::size_t line, std::string& text) { record.*order[line] = text; });
+}
+
+bool InterchangeReader::nextKey(std::string& key) {
+    return nextRecord([&](std::size_t line, std::string& text) {
+        if (line == 0) {
+            key = text;
+        }
+    });
+}
+
+void InterchangeReader::rewind() {
+    lines_.rewind();
+    lineNumber_ = 0;
+}
+
+// The extraction writes whole records only; anything else is a file cut short by a crash or
+// a full disk, edited by hand, or not ours, and loading it would delete vehicles.
+template <typename Take> bool InterchangeReader::nextRecord(Take take) {
+    for (std::size_t line = 0; line < InterchangeRecord::kLines; ++line) {
+        if (!lines_.next(line_)) {
+            if (line == 0) {
+                return false;
+            }
+            damaged(file_, lineNumber_, "končí uprostřed záznamu vozidla");
+        }
+        ++lineNumber_;
+        if (line < InterchangeRecord::kValueLines) {
+            take(line, line_);
+        } else if (line_ != kInterchangeSeparator) {
+            damaged(file_, lineNumber_, "měl být oddělovač záznamů");
+        }
+    }
+    return true;
 }
 
 } // namespace kobrenta

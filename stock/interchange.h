@@ -5,6 +5,8 @@
 // Windows-1250, every line ending in CR LF, values written as they stand, except that a line
 // break inside a value is written as one blank.
 
+#include "base/textfile.h"
+
 #include <array>
 #include <filesystem>
 #include <string>
@@ -72,10 +74,44 @@ void appendRecord(std::string& out, const InterchangeRecord& record);
 // text reads its missing lines as empty; the separator line is not checked.
 std::vector<InterchangeRecord> parseRecords(std::string_view text);
 
-// Reads the interchange file and splits it into records, after checking that it is whole:
-// every record has its 38 value lines and its separator, as appendRecord writes them. A file
-// that cannot be read, or of another shape (cut short, a line added or lost), is an Error that
-// names the file and the line.
-std::vector<InterchangeRecord> readInterchangeFile(const std::filesystem::path& file);
+// Writes the interchange file record by record, each as appendRecord writes it, holding no
+// more than a piece of it; commit() puts the whole file in place of the old one (see
+// FileReplacement). Errors are Error, and leave the old file as it was.
+class InterchangeWriter {
+public:
+    explicit InterchangeWriter(const std::filesystem::path& file);
+
+    void add(const InterchangeRecord& record);
+    void commit();
+
+private:
+    FileReplacement file_;
+    std::string pending_;
+};
+
+// Reads the interchange file record by record, checking as it goes that it is whole: every
+// record has its 38 value lines and its separator, as appendRecord writes them. A file that
+// cannot be read, or of another shape (cut short, a line added or lost), is an Error that
+// names the file and the line, thrown when the reading comes to it.
+class InterchangeReader {
+public:
+    explicit InterchangeReader(const std::filesystem::path& file);
+
+    // The next record into `record`; false after the last one.
+    bool next(InterchangeRecord& record);
+    // Only the key (the first line) of the next record into `key`, the rest of the record
+    // checked and passed over; false after the last one.
+    bool nextKey(std::string& key);
+    // Starts again at the first record of the file as it was opened.
+    void rewind();
+
+private:
+    template <typename Take> bool nextRecord(Take take);
+
+    std::filesystem::path file_;
+    TextLineReader lines_;
+    std::size_t lineNumber_ = 0;
+    std::string line_;
+};
 
 } // namespace kobrenta

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -180,26 +181,62 @@ std::vector<std::string> keyVariants(const std::string& key, const std::string& 
     return variants;
 }
 
+// The keys of the stock as the deletion pass compares them, cut to the width of CJ and
+// upper-cased: all that a load keeps of every vehicle. They stand one after another in one
+// text, each after its length, and are found through their starts sorted by key: a few
+// bytes a vehicle where a string would take 32.
+class ListedKeys {
+public:
+    explicit ListedKeys(RecordSource& source) {
+        source.forEachKey([this](const std::string& key) { add(storedKey(key)); });
+        std::sort(starts_.begin(), starts_.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return keyAt(a) < keyAt(b); });
+    }
+
+    bool contains(const std::string& key) const {
+        const std::string upper = cp1250::toUpper(key);
+        const auto found = std::lower_bound(
+            starts_.begin(), starts_.end(), upper,
+            [this](std::uint32_t start, const std::string& k) { return keyAt(start) < k; });
+        return found != starts_.end() && keyAt(*found) == upper;
+    }
+
+private:
+    static_assert(field::CJ.definition().storedWidth <= 255);
+
+    void add(const std::string& key) {
+        starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+        text_ += static_cast<char>(key.size());
+        text_ += cp1250::toUpper(key);
+    }
+
+    std::string_view keyAt(std::uint32_t start) const {
+        return std::string_view(text_).substr(start + 1, static_cast<unsigned char>(text_[start]));
+    }
+
+    std::string text_;
+    std::vector<std::uint32_t> starts_;
+};
+
 // One load's view of the dealer's decisions: the rows that the deletion pass will remove,
 // whose decisions a vehicle appended under another key in the same load takes over at once,
 // and the decisions remembered from earlier loads.
 class Decisions {
 public:
-    Decisions(ExportTable& table, const std::vector<InterchangeRecord>& records)
+    Decisions(ExportTable& table, ListedKeys listed)
         : table_(table)
-        , anyRemembered_(table.rememberedCount() > 0) {
-        for (const auto& record : records) {
-            listed_.insert(cp1250::toUpper(storedKey(record.cj)));
-        }
-        for (const auto& row : table_.rowKeysWithCj()) {
-            noteIfLeaving(row);
-        }
+        , anyRemembered_(table.rememberedCount() > 0)
+        , listed_(std::move(listed)) {
+        table_.forEachRowKey([this](const ExportTable::RowKey& row) { noteIfLeaving(row); });
     }
 
-    bool isListed(const std::string& key) const { return listed_.contains(cp1250::toUpper(key)); }
+    // PORADI of the rows whose keys the stock no longer lists, ascending: every row the load
+    // writes carries a listed key, so these are the rows the deletion pass removes.
+    const std::vector<std::int64_t>& leavingRows() const { return leavingRows_; }
 
     // The decisions for a vehicle about to be appended, taken from a leaving row or from the
-    // memory, which then forgets them; nothing when the vehicle is new to the program.
+    // memory, which forgets them once the vehicle is posted (settle()); nothing when the
+    // vehicle is new to the program.
     std::optional<ExportRecord> take(const std::string& key, const std::string& alias) {
         const auto variants = keyVariants(key, alias);
         const auto leaving = takeLeaving(variants, alias);
@@ -207,6 +244,15 @@ public:
         auto found = leaving ? leaving : remembered;
         restored_ += found ? 1 : 0;
         return found;
+    }
+
+    // The vehicle that took memories is written: they go. Until then a failed post leaves
+    // them for the next load.
+    void settle() {
+        for (const auto& [alias, key] : taken_) {
+            table_.forget(alias, key);
+        }
+        taken_.clear();
     }
 
     // Keeps the decisions of a row the deletion pass removes, unless a vehicle of this load
@@ -225,7 +271,8 @@ private:
     }
 
     void noteIfLeaving(const ExportTable::RowKey& row) {
-        if (!isListed(row.cj)) {
+        if (!listed_.contains(row.cj)) {
+            leavingRows_.push_back(row.poradi);
             leaving_.emplace(vehicleKey(row.alias, row.cj), row.poradi);
         }
     }
@@ -248,7 +295,7 @@ private:
         for (const auto& variant : variants) {
             auto remembered = table_.recall(alias, variant);
             if (remembered) {
-                table_.forget(alias, variant);
+                taken_.emplace_back(alias, variant);
                 found = found ? found : std::move(remembered);
             }
         }
@@ -258,10 +305,13 @@ private:
     ExportTable& table_;
     // The memory is empty at most first loads; it is then not asked for every new vehicle.
     bool anyRemembered_;
-    std::unordered_set<std::string> listed_;
+    ListedKeys listed_;
+    std::vector<std::int64_t> leavingRows_;
     // PORADI by ALIAS and CJ; of two rows with the same key the first.
     std::unordered_map<std::string, std::int64_t> leaving_;
     std::unordered_set<std::int64_t> handedOver_;
+    // ALIAS and CJ of the memories the vehicle being appended took.
+    std::vector<std::pair<std::string, std::string>> taken_;
     std::size_t restored_ = 0;
 };
 
@@ -286,28 +336,84 @@ void appendVehicle(VehicleQuery& query, const InterchangeRecord& record, Decisio
     }
 }
 
+// Most vehicles come back from the stock as they were: their rows are left unwritten.
+void updateVehicle(VehicleQuery& query, const InterchangeRecord& record) {
+    const ExportRecord before = query.record();
+    query.edit();
+    setFields(query, record);
+    if (query.record() == before) {
+        query.cancel();
+    } else {
+        query.post();
+    }
+}
+
 void loadRecord(VehicleQuery& query, const InterchangeRecord& record, Decisions& decisions) {
     if (query.locateCj(storedKey(record.cj))) {
-        query.edit();
-        setFields(query, record);
-    } else {
-        appendVehicle(query, record, decisions);
+        updateVehicle(query, record);
+        return;
     }
+    appendVehicle(query, record, decisions);
     query.post();
+    decisions.settle();
 }
 
 // Deletes every row whose key the records do not list, letter case ignored.
 void deleteUnlisted(VehicleQuery& query, Decisions& decisions) {
-    query.first();
-    while (!query.eof()) {
-        if (decisions.isListed(query.text(field::CJ))) {
-            query.next();
-        } else {
+    for (const std::int64_t poradi : decisions.leavingRows()) {
+        if (query.locatePoradi(poradi)) {
             decisions.rowLeaves(query.record());
             query.deleteRow();
         }
     }
 }
+
+class RecordList : public RecordSource {
+public:
+    explicit RecordList(const std::vector<InterchangeRecord>& records)
+        : records_(records) {}
+
+    void forEachKey(const std::function<void(const std::string&)>& visit) override {
+        for (const auto& record : records_) {
+            visit(record.cj);
+        }
+    }
+    void forEachRecord(const std::function<void(const InterchangeRecord&)>& visit) override {
+        for (const auto& record : records_) {
+            visit(record);
+        }
+    }
+
+private:
+    const std::vector<InterchangeRecord>& records_;
+};
+
+// Both walks read the file through the one descriptor opened first: an extraction that
+// replaces the file meanwhile (by a rename) cannot give the second walk other records than
+// the keys the first one read.
+class InterchangeFile : public RecordSource {
+public:
+    explicit InterchangeFile(const std::filesystem::path& file)
+        : reader_(file) {}
+
+    void forEachKey(const std::function<void(const std::string&)>& visit) override {
+        reader_.rewind();
+        std::string key;
+        while (reader_.nextKey(key)) {
+            visit(key);
+        }
+    }
+    void forEachRecord(const std::function<void(const InterchangeRecord&)>& visit) override {
+        reader_.rewind();
+        InterchangeRecord record;
+        while (reader_.next(record)) {
+            visit(record);
+        }
+    }
+
+private:
+    InterchangeReader reader_;
+};
 
 } // namespace
 
@@ -326,16 +432,15 @@ std::string yearOfDate(std::string_view shownDate) {
     return year;
 }
 
-std::size_t loadRecords(const std::vector<InterchangeRecord>& records, ExportTable& table,
-                        VehicleQuery& query) {
+std::size_t loadRecords(RecordSource& source, ExportTable& table, VehicleQuery& query) {
+    ListedKeys listed(source);
     UpdatesSuspended suspended(query);
     WriteGuard guard(query);
     table.forgetOlderThan(kRememberDays);
-    Decisions decisions(table, records);
+    Decisions decisions(table, std::move(listed));
     try {
-        for (const auto& record : records) {
-            loadRecord(query, record, decisions);
-        }
+        source.forEachRecord(
+            [&](const InterchangeRecord& record) { loadRecord(query, record, decisions); });
     } catch (...) {
         // What was posted stays written; the deletion pass does not run. The error that
         // ended the load is the one to report, even when the commit fails as well.
@@ -352,9 +457,16 @@ std::size_t loadRecords(const std::vector<InterchangeRecord>& records, ExportTab
     return decisions.restored();
 }
 
+std::size_t loadRecords(const std::vector<InterchangeRecord>& records, ExportTable& table,
+                        VehicleQuery& query) {
+    RecordList source(records);
+    return loadRecords(source, table, query);
+}
+
 std::size_t loadInterchangeFile(const std::filesystem::path& file, ExportTable& table,
                                 VehicleQuery& query) {
-    return loadRecords(readInterchangeFile(file), table, query);
+    InterchangeFile source(file);
+    return loadRecords(source, table, query);
 }
 
 } // namespace kobrenta

@@ -10,6 +10,7 @@
 #include "stock/interchange.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,18 +23,33 @@ class VehicleQuery;
 // Decisions of vehicles that left the stock are kept this many days.
 inline constexpr int kRememberDays = 180;
 
-// Loads the records in one write transaction, taken before the table is read, with the
-// query's display updates suspended. The rows that the deletion pass removes leave the
-// dealer's decisions behind (ExportTable::remember); a vehicle appended under the key, with
-// or without its database's prefix letter, of such a row gets them back. Returns how many
-// appended vehicles got their decisions back. An error while writing a row ends the load:
-// the rows posted before it stay written and no row is deleted. Afterwards the query is read
-// again.
+// The records of a load, walked twice: the merge needs every key of the stock before it
+// writes its first row (only a row whose key the stock no longer lists leaves, and a vehicle
+// appended under its key without or with its prefix letter takes over that row's decisions),
+// then takes the records one by one, so that a load holds one record at a time.
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    // Hands the key (CJ) of every record, in order, to `visit`.
+    virtual void forEachKey(const std::function<void(const std::string&)>& visit) = 0;
+    // Hands every record, in order, to `visit`.
+    virtual void forEachRecord(const std::function<void(const InterchangeRecord&)>& visit) = 0;
+};
+
+// Loads the records in one write transaction, taken after the keys are read and before the
+// table is read, with the query's display updates suspended. An error while reading the keys
+// leaves the table as it was. The rows that the deletion pass removes leave the dealer's
+// decisions behind (ExportTable::remember); a vehicle appended under the key, with or without
+// its database's prefix letter, of such a row gets them back. Returns how many appended
+// vehicles got their decisions back. An error while reading or writing a record ends the
+// load: the rows posted before it stay written, no row is deleted and no decision is
+// forgotten that a posted row did not take. Afterwards the query is read again.
+std::size_t loadRecords(RecordSource& source, ExportTable& table, VehicleQuery& query);
 std::size_t loadRecords(const std::vector<InterchangeRecord>& records, ExportTable& table,
                         VehicleQuery& query);
 
-// Reads and checks the interchange file and loads it, as loadRecords does; a file that cannot
-// be read or is not whole is an Error and leaves the table as it was.
+// Loads the interchange file, as loadRecords does, reading it twice and one record at a
+// time; a file that cannot be read or is not whole is an Error and leaves the table as it was.
 std::size_t loadInterchangeFile(const std::filesystem::path& file, ExportTable& table,
                                 VehicleQuery& query);
 

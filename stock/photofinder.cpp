@@ -3,7 +3,9 @@
 #include "base/cp1250.h"
 #include "base/paths.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace kobrenta {
 namespace {
@@ -38,12 +40,34 @@ std::optional<std::string> PhotoFinder::find(const std::string& path) {
         return std::nullopt;
     }
     const std::string& folder = onDisk(directory);
+    // Most photos are on disk under the very name the stock gives: one look at that name
+    // spares listing a folder of tens of thousands of files and holding the listing.
+    if (isFileIn(folder, name)) {
+        return folder + name;
+    }
     const Listing& entries = listing(folder);
     const std::string* found = match(name, entries.files, entries.filesByFoldedName);
     if (found == nullptr) {
         return std::nullopt;
     }
     return folder + *found;
+}
+
+// What the listing counts as a file: anything there that is not a folder (a link to a folder
+// counts as the folder). Looked at from the folder, opened once: the kernel then walks one
+// name instead of the whole path.
+bool PhotoFinder::isFileIn(const std::string& folder, const std::string& name) {
+    auto known = folders_.find(folder);
+    if (known == folders_.end()) {
+        const auto fsDir = folder.empty() ? std::filesystem::path(".") : fsPath(folder);
+        known =
+            folders_.try_emplace(folder, ::open(fsDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+                .first;
+    }
+    struct stat info {};
+    return known->second.get() >= 0 &&
+           ::fstatat(known->second.get(), fsPath(name).c_str(), &info, 0) == 0 &&
+           !S_ISDIR(info.st_mode);
 }
 
 const std::string& PhotoFinder::onDisk(const std::string& directory) {

@@ -3,8 +3,11 @@
 // Finds the stock's photo files on disk. The host program ran on Windows, where letter case
 // in file and folder names does not matter, and photos copied from there keep names like
 // "Foto/123_1_WEB.JPG": a file is found when its folders and its name match without regard
-// to case (an exact name wins). Each directory is listed once and remembered, so that tens of
+// to case (an exact name wins). A name that is on disk as given costs one look at it; a
+// directory is listed, once and remembered, only when a name in it is not, so that tens of
 // thousands of tests cost no more than the listings.
+
+#include "base/descriptor.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +30,7 @@ private:
         std::unordered_set<std::string> folders;
         std::unordered_map<std::string, std::string> foldersByFoldedName;
     };
+    bool isFileIn(const std::string& folder, const std::string& name);
     const Listing& listing(const std::string& directory);
     // The directory (ending in "/", or empty for the current one) as it is on disk; as given
     // when no folder matches.
@@ -34,6 +38,7 @@ private:
 
     std::unordered_map<std::string, Listing> listings_;
     std::unordered_map<std::string, std::string> directories_;
+    std::unordered_map<std::string, Descriptor> folders_;
 };
 
 } // namespace kobrenta

@@ -259,6 +259,8 @@ public:
     std::int64_t poradi() const { return poradi_; }
     void setPoradi(std::int64_t poradi) { poradi_ = poradi; }
 
+    bool operator==(const ExportRecord&) const = default;
+
     // Reading by name. A text reads as it is stored, blank as empty; a logical field reads
     // "True", "False" or empty, PORADI in decimal. As yes/no, a logical field is yes when it
     // holds yes and a text field (the stock's flags) when it holds "1".

@@ -72,9 +72,11 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
+// Every statement here is bound, run and reset (ResetOnExit) within one function, while the
+// texts it was given stand: ASCII texts are bound without a copy.
 void bindText(sqlite::Statement& statement, int parameter, std::string_view text) {
     if (isAscii(text)) {
-        statement.bindText(parameter, text);
+        statement.bindBorrowedText(parameter, text);
     } else {
         statement.bindText(parameter, cp1250::toUtf8(text));
     }
@@ -272,15 +274,16 @@ std::vector<std::int64_t> ExportTable::rowKeys() {
     return keys;
 }
 
-std::vector<ExportTable::RowKey> ExportTable::rowKeysWithCj() {
+void ExportTable::forEachRowKey(const std::function<void(const RowKey&)>& visit) {
     auto& statement = db_.prepared("SELECT PORADI, ALIAS, CJ FROM dLumo ORDER BY PORADI");
     sqlite::ResetOnExit reset(statement);
-    std::vector<RowKey> keys;
+    RowKey key;
     while (statement.step()) {
-        keys.push_back({statement.columnInt(0), fromColumn(statement.columnText(1)),
-                        fromColumn(statement.columnText(2))});
+        key.poradi = statement.columnInt(0);
+        key.alias = fromColumn(statement.columnText(1));
+        key.cj = fromColumn(statement.columnText(2));
+        visit(key);
     }
-    return keys;
 }
 
 void ExportTable::forEachRecord(const std::function<void(const ExportRecord&)>& visit) {

@@ -71,13 +71,14 @@ public:
     std::vector<std::int64_t> rowKeys();
     void forEachRecord(const std::function<void(const ExportRecord&)>& visit);
     std::optional<ExportRecord> read(std::int64_t poradi);
-    // PORADI, ALIAS and CJ of every row, without the rest.
+    // PORADI, ALIAS and CJ of every row, without the rest, handed to `visit` one by one;
+    // `visit` must leave the table alone.
     struct RowKey {
         std::int64_t poradi = 0;
         std::string alias;
         std::string cj;
     };
-    std::vector<RowKey> rowKeysWithCj();
+    void forEachRowKey(const std::function<void(const RowKey&)>& visit);
     // The first row, in PORADI order, whose CJ is exactly `cj` (windows-1250) and whose
     // PORADI `accept` takes; found through the index on CJ.
     std::optional<ExportRecord> findCj(std::string_view cj,

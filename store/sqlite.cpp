@@ -58,6 +58,14 @@ void Statement::bindText(int index, std::string_view utf8) {
     }
 }
 
+void Statement::bindBorrowedText(int index, std::string_view utf8) {
+    const int code = sqlite3_bind_text(statement_, index, utf8.data(),
+                                       static_cast<int>(utf8.size()), SQLITE_STATIC);
+    if (code != SQLITE_OK) {
+        connection_.fail(code);
+    }
+}
+
 void Statement::bindInt(int index, std::int64_t value) {
     const int code = sqlite3_bind_int64(statement_, index, value);
     if (code != SQLITE_OK) {
@@ -139,12 +147,12 @@ void Connection::execute(const char* sql) {
     }
 }
 
-Statement& Connection::prepared(const std::string& sql) {
-    auto& statement = statements_[sql];
-    if (!statement) {
-        statement = std::make_unique<Statement>(*this, sql);
+Statement& Connection::prepared(std::string_view sql) {
+    if (const auto known = statements_.find(sql); known != statements_.end()) {
+        return *known->second;
     }
-    return *statement;
+    auto statement = std::make_unique<Statement>(*this, sql);
+    return *statements_.emplace(std::string(sql), std::move(statement)).first->second;
 }
 
 std::int64_t Connection::lastInsertRowid() const {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bindText(int index, std::string_view utf8);
+    // The same without a copy: `utf8` must stay as it is until the statement is reset.
+    void bindBorrowedText(int index, std::string_view utf8);
     void bindInt(int index, std::int64_t value);
     void bindNull(int index);
 
@@ -74,7 +77,7 @@ public:
     // Runs statements that give no rows.
     void execute(const char* sql);
     // The prepared statement for `sql`, prepared on first use and kept.
-    Statement& prepared(const std::string& sql);
+    Statement& prepared(std::string_view sql);
 
     std::int64_t lastInsertRowid() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -89,7 +92,16 @@ private:
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
+    // Looked up by the text as the caller has it: a load asks for its statements tens of
+    // thousands of times, and a key built for every look-up would cost more than the look-up.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>>
+        statements_;
 };
 
 } // namespace kobrenta::sqlite

@@ -134,6 +134,18 @@ bool VehicleQuery::locateCj(std::string_view cj) {
     return true;
 }
 
+bool VehicleQuery::locatePoradi(std::int64_t poradi) {
+    requireOpen();
+    endEdit();
+    const auto position = positionOf(poradi);
+    if (!position) {
+        return false;
+    }
+    placeAt(*position, false, false);
+    notifyCurrent();
+    return true;
+}
+
 void VehicleQuery::edit() {
     requireOpen();
     if (state_ != State::Browse) {

@@ -81,6 +81,8 @@ public:
     // Makes the first shown row whose CJ equals `cj` exactly (case and every character count)
     // current; false, staying where it was, when there is none.
     bool locateCj(std::string_view cj);
+    // Makes the shown row `poradi` current; false, staying where it was, when it is not shown.
+    bool locatePoradi(std::int64_t poradi);
 
     // Edit the current row, or start a new row at the end. post() writes it to the table
     // (nothing when no field was written), cancel() drops the changes. deleteRow() deletes the

@@ -131,13 +131,18 @@ std::string Table::rawBytes(std::size_t field) const {
 bool Table::locate(std::string_view fieldName, std::string_view value) {
     const std::size_t field = fieldIndex(fieldName);
     const auto& index = guarded([&]() -> const auto& { return indexOf(field); });
-    const auto found = index.find(std::string(value));
-    if (found == index.end()) {
-        return false;
+    // Entries of one hash stand in record order: the first whose value matches is the first
+    // record with the value.
+    const std::uint64_t hash = hashOf(value);
+    for (auto entry = std::lower_bound(index.begin(), index.end(), IndexEntry{hash, 0});
+         entry != index.end() && entry->hash == hash; ++entry) {
+        if (guarded([&] { return valueText(entry->record, field); }) == value) {
+            current_ = entry->record;
+            atEnd_ = false;
+            return true;
+        }
     }
-    current_ = found->second;
-    atEnd_ = false;
-    return true;
+    return false;
 }
 
 std::size_t Table::fieldIndex(std::string_view fieldName) const {
@@ -156,15 +161,20 @@ void Table::checkFieldIndex(std::size_t field) const {
     }
 }
 
-const std::unordered_map<std::string, std::uint32_t>& Table::indexOf(std::size_t field) {
+std::uint64_t Table::hashOf(std::string_view value) {
+    return std::hash<std::string_view>{}(value);
+}
+
+const Table::Index& Table::indexOf(std::size_t field) {
     if (const auto built = indexes_.find(field); built != indexes_.end()) {
         return built->second;
     }
-    std::unordered_map<std::string, std::uint32_t> index;
+    Index index;
     index.reserve(recordCount());
     for (std::uint32_t record = 0; record < recordCount(); ++record) {
-        index.try_emplace(valueText(record, field), record);
+        index.push_back({hashOf(valueText(record, field)), record});
     }
+    std::sort(index.begin(), index.end());
     return indexes_[field] = std::move(index);
 }
 

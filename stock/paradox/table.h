@@ -75,7 +75,17 @@ private:
     std::string valueText(std::uint32_t record, std::size_t field) const;
     std::string valueBytes(std::uint32_t record, std::size_t field) const;
     std::string_view recordBytes(std::uint32_t record) const;
-    const std::unordered_map<std::string, std::uint32_t>& indexOf(std::size_t field);
+    // An index holds a hash of each record's value, not the value: a table of tens of
+    // thousands of vehicles then costs 16 bytes a record, and the record a hash leads to is
+    // read anyway once it is found.
+    struct IndexEntry {
+        std::uint64_t hash;
+        std::uint32_t record;
+        auto operator<=>(const IndexEntry&) const = default;
+    };
+    using Index = std::vector<IndexEntry>;
+    const Index& indexOf(std::size_t field);
+    static std::uint64_t hashOf(std::string_view value);
     [[noreturn]] void throwDamaged(const std::exception& damage) const;
     template <typename Function> decltype(auto) guarded(Function&& function) const;
 
@@ -90,7 +100,7 @@ private:
     std::vector<std::uint32_t> blockStarts_; // number of the first record of each block
     std::uint32_t current_ = 0;
     bool atEnd_ = true;
-    std::unordered_map<std::size_t, std::unordered_map<std::string, std::uint32_t>> indexes_;
+    std::unordered_map<std::size_t, Index> indexes_;
 
     // The data block last read, kept for the records that follow.
     mutable std::size_t loadedBlock_ = SIZE_MAX;

@@ -31,6 +31,46 @@ TEST(TextFile, SplitsOnEveryKindOfLineEnd) {
     }
 }
 
+namespace {
+
+std::vector<std::string> linesOfReader(TextLineReader& reader) {
+    std::vector<std::string> lines;
+    for (std::string line; reader.next(line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+// The reader takes the file in pieces of 64 kB: a CR LF split between two pieces is still one
+// line end, and a line longer than a piece still one line.
+TEST(TextFile, LineReaderSplitsAsTheWholeTextAcrossPieces) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    const std::string upToPiece(kPiece - 1, 'x');
+    const std::string texts[] = {
+        "",
+        "a\nb\rc\r\nd",
+        "a\n\rb\r",
+        upToPiece + "\r\nnext\r\n",
+        upToPiece + "\rnext",
+        upToPiece + "\r",
+        upToPiece.substr(1) + "\r\n\r\nafter",
+        std::string(3 * kPiece, 'y') + "\r\nz",
+        "\xEF\xBB\xBF" + upToPiece.substr(3) + "\r\n1",
+    };
+    TempDir dir;
+    for (const auto& text : texts) {
+        const auto file = dir.write("lines.txt", text);
+        TextLineReader reader(file);
+        const auto expected = readTextFile(file)->all();
+        EXPECT_EQ(linesOfReader(reader), expected) << text.size();
+        reader.rewind();
+        EXPECT_EQ(linesOfReader(reader), expected) << text.size() << " read again";
+    }
+    EXPECT_FALSE(TextLineReader(dir / "missing.txt").isOpen());
+}
+
 TEST(TextFile, MissingLinesReadAsEmpty) {
     const TextLines lines({"first", "second"});
     EXPECT_EQ(lines.line(1), "first");

@@ -353,6 +353,31 @@ TEST_F(LoaderTest, OverlongKeyFindsItsRowAgain) {
     EXPECT_TRUE(query.isYes("OZNACENO")) << "the mark survives";
 }
 
+// A load ended by an error halfway through the stock (here the table refuses one new row)
+// deletes nothing, and a vehicle that took a memory but was never written leaves the memory
+// for the next load.
+TEST_F(LoaderTest, AFailureMidStreamLosesNoMarkAndNoMemory) {
+    load({vehicle("A1"), vehicle("A2"), vehicle("A3", "/p/1,/p/2,")});
+    userEdits("A1", [&] { query.setYes("OZNACENO", true); });
+    userEdits("A3", [&] { decide(query); });
+    load({vehicle("A1"), vehicle("A2")});
+    ASSERT_EQ(table.rememberedCount(), 1);
+
+    test::RawDb(table.file())
+        .exec("CREATE TRIGGER refuse BEFORE INSERT ON dLumo WHEN NEW.CJ = 'A3' "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(load({vehicle("A1"), vehicle("A3", "/p/1,/p/2,"), vehicle("A4")}), Error);
+    EXPECT_EQ(keys(), (std::vector<std::string>{"A1", "A2"}));
+    at("A1");
+    EXPECT_TRUE(query.isYes("OZNACENO"));
+    EXPECT_EQ(table.rememberedCount(), 1);
+
+    test::RawDb(table.file()).exec("DROP TRIGGER refuse");
+    EXPECT_EQ(load({vehicle("A1"), vehicle("A3", "/p/1,/p/2,")}), 1u);
+    at("A3");
+    expectDecided(query, "A3");
+}
+
 TEST_F(LoaderTest, MissingInterchangeFileIsAnErrorAndChangesNothing) {
     load({vehicle("1")});
     EXPECT_THROW(loadInterchangeFile(dir / "ASCII_DLumo.TXT", table, query), Error);
