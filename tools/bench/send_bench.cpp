@@ -3,7 +3,7 @@
 // and the import call; each step against the plain tool doing the same work on the same bytes
 // in the same run: `base64 -w 76` of the photos for the feed, `zip -9` of the feed for the pack
 // and `curl -T` of the archive for the upload. The stock load before it is measured by
-// extraction_bench.
+// extraction_bench. Every step starts on a settled disk (see settle()).
 //
 // Usage: send_bench [rounds]   (default 3; needs about 3 GB in the temporary directory)
 
@@ -88,6 +88,15 @@ void runPeer(const std::string& command) {
     }
 }
 
+// Before each timed step, ours or a peer's: its output of the last round removed and every
+// dirty page written, so that no step pays for freeing or writing back another's 700 MB.
+void settle(const std::vector<fs::path>& outputs) {
+    for (const fs::path& output : outputs) {
+        fs::remove(output);
+    }
+    ::sync();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,10 +117,11 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<double>> steps;
     for (int round = 0; round < rounds; ++round) {
-        fs::remove(program / "prg.zip");
+        settle({program / "prg.ddd"});
         steps["feed"].push_back(seconds([&] { bench::writeFeedIn(program); }));
         fs::copy_file(program / "prg.ddd", program / "bench.xml",
                       fs::copy_options::overwrite_existing);
+        settle({program / "prg.zip"});
         ZipPacker packer;
         steps["pack"].push_back(seconds([&] {
             if (packer.pack(program / "bench.xml", program / "prg.zip").result !=
@@ -119,6 +129,7 @@ int main(int argc, char** argv) {
                 std::exit(1);
             }
         }));
+        settle({});
         FtpConnection ftp;
         steps["upload"].push_back(seconds([&] {
             ftp.connect({ftpHost, "dealer", "secret", true});
@@ -130,12 +141,14 @@ int main(int argc, char** argv) {
         }));
         const std::string curl = "curl -s -T '" + (program / "prg.zip").string() +
                                  "' ftp://dealer:secret@" + ftpHost + "/curl.zip";
+        settle({});
         steps["curl -T"].push_back(seconds([&] { runPeer(curl); }));
+        settle({dir / "all.b64"});
         steps["base64"].push_back(seconds([&] {
             runPeer("base64 -w 76 '" + (dir / "all.bin").string() + "' > '" +
                     (dir / "all.b64").string() + "'");
         }));
-        fs::remove(dir / "peer.zip");
+        settle({dir / "peer.zip"});
         steps["zip -9"].push_back(seconds([&] {
             runPeer("cd '" + program.string() + "' && zip -q -9 '" + (dir / "peer.zip").string() +
                     "' bench.xml");
