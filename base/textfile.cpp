@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -246,7 +245,7 @@ void TextLineReader::rewind() {
 
 // Reads the next piece behind what is left of the buffer; sets atEnd_ at the end of the file.
 void TextLineReader::fill() {
-    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
     buffer_.erase(0, start_);
     start_ = 0;
     const std::size_t kept = buffer_.size();
@@ -265,18 +264,16 @@ void TextLineReader::fill() {
     atEnd_ = got == 0;
 }
 
-// The first CR or LF at or after `from`, or npos. Two scans by memchr, for the LF that ends
-// most lines and then for a CR before it, are much faster than a look at every byte, which
-// find_first_of takes. (Only a text whose lines end in a lone CR pays for it, which this
-// program neither writes nor reads in bulk.)
+// The first CR or LF at or after `from`, or npos. Two scans for one character (memchr
+// underneath), for the LF that ends most lines and then for a CR before it, are much faster
+// than a look at every byte, which find_first_of takes. (Only a text whose lines end in a
+// lone CR pays for it, which this program neither writes nor reads in bulk.)
 std::size_t TextLineReader::lineBreakFrom(std::size_t from) const {
-    const char* begin = buffer_.data() + from;
-    const std::size_t length = buffer_.size() - from;
-    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', length));
-    const auto* cr = static_cast<const char*>(
-        std::memchr(begin, '\r', lf == nullptr ? length : static_cast<std::size_t>(lf - begin)));
-    const char* found = cr != nullptr ? cr : lf;
-    return found == nullptr ? std::string::npos : from + static_cast<std::size_t>(found - begin);
+    const std::string_view rest = std::string_view(buffer_).substr(from);
+    const std::size_t lf = rest.find('\n');
+    const std::size_t cr = rest.substr(0, lf).find('\r');
+    const std::size_t found = cr != std::string_view::npos ? cr : lf;
+    return found == std::string_view::npos ? std::string::npos : from + found;
 }
 
 // Where the CR or LF that ends the line at start_ stands, reading on as far as needed; npos

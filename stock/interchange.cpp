@@ -87,7 +87,7 @@ InterchangeWriter::InterchangeWriter(const std::filesystem::path& file)
     : file_(file) {}
 
 void InterchangeWriter::add(const InterchangeRecord& record) {
-    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
     appendRecord(pending_, record);
     if (pending_.size() >= kPiece) {
         file_.write(pending_);
