@@ -97,71 +97,65 @@ void settle(const std::vector<fs::path>& outputs) {
     ::sync();
 }
 
-} // namespace
+using Steps = std::map<std::string, std::vector<double>>;
 
-int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-    std::string pattern = (fs::temp_directory_path() / "send-bench-XXXXXX").string();
-    const fs::path dir = ::mkdtemp(pattern.data());
-    const fs::path program = dir / "PRG";
-    bench::writePhotos(dir, 300 * bench::kPhotosPerVehicle);
-    bench::writeTable(program, dir, 300, 300 * bench::kPhotosPerVehicle);
-    fs::create_directories(dir / "server");
-    std::system(
-        ("printf 'dealer\\tsecret\\tupload\\n' > '" + (dir / "server/accounts.txt").string() + "'")
-            .c_str());
-    StandIn server(dir / "server");
-    const std::string ftpHost = "127.0.0.1:" + std::to_string(server.ftpPort);
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.httpPort) +
-                            "/import/melvaron.php?file=bench.zip";
+// Where a round works: the bench's folder, the program's folder in it, the stand-in's
+// addresses.
+struct Setup {
+    fs::path dir;
+    fs::path program;
+    std::string ftpHost;
+    std::string importUrl;
+};
 
-    std::map<std::string, std::vector<double>> steps;
-    for (int round = 0; round < rounds; ++round) {
-        settle({program / "prg.ddd"});
-        steps["feed"].push_back(seconds([&] { bench::writeFeedIn(program); }));
-        fs::copy_file(program / "prg.ddd", program / "bench.xml",
-                      fs::copy_options::overwrite_existing);
-        settle({program / "prg.zip"});
-        ZipPacker packer;
-        steps["pack"].push_back(seconds([&] {
-            if (packer.pack(program / "bench.xml", program / "prg.zip").result !=
-                PackResult::Packed) {
-                std::exit(1);
-            }
-        }));
-        settle({});
-        FtpConnection ftp;
-        steps["upload"].push_back(seconds([&] {
-            ftp.connect({ftpHost, "dealer", "secret", true});
-            ftp.store(program / "prg.zip", "bench.zip");
-            ftp.disconnect();
-        }));
-        steps["import"].push_back(seconds([&] {
-            std::printf("import status %ld\n", httpGet(url, std::chrono::minutes(5)).status);
-        }));
-        const std::string curl = "curl -s -T '" + (program / "prg.zip").string() +
-                                 "' ftp://dealer:secret@" + ftpHost + "/curl.zip";
-        settle({});
-        steps["curl -T"].push_back(seconds([&] { runPeer(curl); }));
-        settle({dir / "all.b64"});
-        steps["base64"].push_back(seconds([&] {
-            runPeer("base64 -w 76 '" + (dir / "all.bin").string() + "' > '" +
-                    (dir / "all.b64").string() + "'");
-        }));
-        settle({dir / "peer.zip"});
-        steps["zip -9"].push_back(seconds([&] {
-            runPeer("cd '" + program.string() + "' && zip -q -9 '" + (dir / "peer.zip").string() +
-                    "' bench.xml");
-        }));
-        std::printf("round %d: feed %.2f s, pack %.2f s, upload %.2f s, import %.2f s; base64 "
-                    "%.2f s, zip -9 %.2f s, curl %.2f s\n",
-                    round + 1, steps["feed"].back(), steps["pack"].back(), steps["upload"].back(),
-                    steps["import"].back(), steps["base64"].back(), steps["zip -9"].back(),
-                    steps["curl -T"].back());
-    }
+// The program's own steps of a send, each timed into `steps`.
+void timeOurSteps(const Setup& at, Steps& steps) {
+    settle({at.program / "prg.ddd"});
+    steps["feed"].push_back(seconds([&] { bench::writeFeedIn(at.program); }));
+    fs::copy_file(at.program / "prg.ddd", at.program / "bench.xml",
+                  fs::copy_options::overwrite_existing);
+    settle({at.program / "prg.zip"});
+    ZipPacker packer;
+    steps["pack"].push_back(seconds([&] {
+        if (packer.pack(at.program / "bench.xml", at.program / "prg.zip").result !=
+            PackResult::Packed) {
+            std::exit(1);
+        }
+    }));
+    settle({});
+    FtpConnection ftp;
+    steps["upload"].push_back(seconds([&] {
+        ftp.connect({at.ftpHost, "dealer", "secret", true});
+        ftp.store(at.program / "prg.zip", "bench.zip");
+        ftp.disconnect();
+    }));
+    steps["import"].push_back(seconds([&] {
+        std::printf("import status %ld\n", httpGet(at.importUrl, std::chrono::minutes(5)).status);
+    }));
+}
+
+// The plain tools on the same bytes, each timed into `steps`.
+void timePeers(const Setup& at, Steps& steps) {
+    const std::string curl = "curl -s -T '" + (at.program / "prg.zip").string() +
+                             "' ftp://dealer:secret@" + at.ftpHost + "/curl.zip";
+    settle({});
+    steps["curl -T"].push_back(seconds([&] { runPeer(curl); }));
+    settle({at.dir / "all.b64"});
+    steps["base64"].push_back(seconds([&] {
+        runPeer("base64 -w 76 '" + (at.dir / "all.bin").string() + "' > '" +
+                (at.dir / "all.b64").string() + "'");
+    }));
+    settle({at.dir / "peer.zip"});
+    steps["zip -9"].push_back(seconds([&] {
+        runPeer("cd '" + at.program.string() + "' && zip -q -9 '" + (at.dir / "peer.zip").string() +
+                "' bench.xml");
+    }));
+}
+
+void report(const Setup& at, Steps& steps) {
     std::printf("prg.ddd %.0f MB, prg.zip %.0f MB\n",
-                static_cast<double>(fs::file_size(program / "prg.ddd")) / 1e6,
-                static_cast<double>(fs::file_size(program / "prg.zip")) / 1e6);
+                static_cast<double>(fs::file_size(at.program / "prg.ddd")) / 1e6,
+                static_cast<double>(fs::file_size(at.program / "prg.zip")) / 1e6);
     for (const auto& [name, times] : steps) {
         std::printf("%-8s median %.3f s\n", name.c_str(), median(times));
     }
@@ -173,6 +167,38 @@ int main(int argc, char** argv) {
     const double peers = m("base64") + m("zip -9") + m("curl -T");
     std::printf("feed + pack + upload %.2f s against base64 + zip -9 + curl -T %.2f s: %.2f\n",
                 ours, peers, ours / peers);
-    fs::remove_all(dir);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    std::string pattern = (fs::temp_directory_path() / "send-bench-XXXXXX").string();
+    Setup at;
+    at.dir = ::mkdtemp(pattern.data());
+    at.program = at.dir / "PRG";
+    bench::writePhotos(at.dir, 300 * bench::kPhotosPerVehicle);
+    bench::writeTable(at.program, at.dir, 300, 300 * bench::kPhotosPerVehicle);
+    fs::create_directories(at.dir / "server");
+    std::system(("printf 'dealer\\tsecret\\tupload\\n' > '" +
+                 (at.dir / "server/accounts.txt").string() + "'")
+                    .c_str());
+    StandIn server(at.dir / "server");
+    at.ftpHost = "127.0.0.1:" + std::to_string(server.ftpPort);
+    at.importUrl = "http://127.0.0.1:" + std::to_string(server.httpPort) +
+                   "/import/melvaron.php?file=bench.zip";
+
+    Steps steps;
+    for (int round = 0; round < rounds; ++round) {
+        timeOurSteps(at, steps);
+        timePeers(at, steps);
+        std::printf("round %d: feed %.2f s, pack %.2f s, upload %.2f s, import %.2f s; base64 "
+                    "%.2f s, zip -9 %.2f s, curl %.2f s\n",
+                    round + 1, steps["feed"].back(), steps["pack"].back(), steps["upload"].back(),
+                    steps["import"].back(), steps["base64"].back(), steps["zip -9"].back(),
+                    steps["curl -T"].back());
+    }
+    report(at, steps);
+    fs::remove_all(at.dir);
     return 0;
 }
