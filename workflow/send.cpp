@@ -22,9 +22,13 @@ std::string text(const char* utf8) {
     return cp1250::fromUtf8(utf8);
 }
 
-// The counts of a feed for the history, when no preview has read it; a feed that cannot be
-// read counts nothing (the upload then fails on it anyway).
+// The counts of a feed for the history, when no preview has read it: from the record written
+// with the feed where it is sound, else by reading the feed; a feed that cannot be read counts
+// nothing (the upload then fails on it anyway).
 FeedCounts countsOf(const SendFiles& files) {
+    if (const std::optional<FeedRecord> record = recordOfFeed(files.feed)) {
+        return countsOf(record->vehicles);
+    }
     try {
         return countsOf(readFeedFile(files.feed));
     } catch (const Error&) {
